@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "line.h"
+
+namespace kalvo {
+
+// The column, at or after `start`, where the next occurrence of the target's text
+// begins, or 0. After a partial match fails the search goes on behind the failing
+// column, so an occurrence that begins inside a failed partial match is not found.
+int32_t find_target(const Line& line, const Line& target, int32_t start);
+
+}  // namespace kalvo

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include "line.h"
+
+namespace kalvo {
+
+// Replaces the target's length of columns from `column` on by the synonym's text.
+// Returns the column behind the inserted text; 0 when the occurrence ended the line and
+// began after column 1; -1, the line unchanged, when the result would pass column 255.
+int32_t substitute_synonym(Line& line, const Line& target, const Line& synonym, int32_t column);
+
+}  // namespace kalvo

@@ -1,0 +1,55 @@
+// Plain text files read and written record by record through a block buffer.
+//
+// Reading: a record is the bytes up to and including the next LF; its data ends at the
+// first CR or LF, and at most 255 bytes of it reach the line. A run of Ctrl-Z and NUL
+// bytes at the very end of the file is not data. Writing: the text, then CR LF; no byte
+// is translated either way.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "line.h"
+
+namespace kalvo {
+
+// 0 for success, -1 when a read finds no data left, positive (an errno value) for a failure.
+using IoStatus = int32_t;
+
+inline constexpr size_t kRecordBlockSize = 64 * 1024;
+
+struct RecordFile {
+  int fd = -1;
+  // Opened by open_or_create on a file that existed: emptied by the first write_record.
+  bool cut_before_first_write = false;
+  // Reading: buffer[pos, end) is what the last block read left. Writing: buffer[0, end)
+  // is held back for the next block write.
+  size_t pos = 0;
+  size_t end = 0;
+  bool at_eof = false;
+  // A write failure not yet reported to a caller.
+  IoStatus deferred_error = 0;
+  std::array<char, kRecordBlockSize> buffer;
+};
+
+// Opens an existing file: for reading and writing, else reading only, else writing only.
+IoStatus open_existing(RecordFile& file, std::string_view name);
+
+// Opens the file when it exists, leaving its content until the first record is written;
+// else creates it empty.
+IoStatus open_or_create(RecordFile& file, std::string_view name);
+
+// Reads the next record into `line`, blanks behind its data. -1 at the end of the data.
+IoStatus read_record(RecordFile& file, Line& line);
+
+// Writes columns 1 to n (0 to 255) of `text` and CR LF as one record.
+IoStatus write_record(RecordFile& file, const Line& text, int32_t n);
+
+// Writes out what is held back and closes; closing a closed file does nothing.
+IoStatus close_file(RecordFile& file);
+
+// close_file for every file still open. Returns false when writing one out failed.
+bool finish_files();
+
+}  // namespace kalvo
