@@ -32,8 +32,9 @@ inline int32_t trimmed_length(const Line& text) {
 // A line holding `text` from column 1, cut after column 255, blanks behind it.
 inline Line make_line(std::string_view text) {
   Line line;
-  line.fill(' ');
-  std::memcpy(line.data(), text.data(), text.size() < line.size() ? text.size() : line.size());
+  const size_t n = text.size() < line.size() ? text.size() : line.size();
+  for (size_t i = 0; i < n; ++i) line[i] = text[i];
+  for (size_t i = n; i < line.size(); ++i) line[i] = ' ';
   return line;
 }
 

@@ -23,9 +23,7 @@ struct Edit {
 
 constexpr Edit lit(std::string_view text) { return {Edit::Kind::literal, text}; }
 // Iw: right-justified in w columns, w asterisks when it does not fit.
-constexpr Edit iw(int64_t value, int32_t w) {
-  return {Edit::Kind::integer, {}, value, 0, w, 0};
-}
+constexpr Edit iw(int64_t value, int32_t w) { return {Edit::Kind::integer, {}, value, 0, w, 0}; }
 // Fw.d: fixed point with d decimals in w columns, w asterisks when it does not fit.
 constexpr Edit fwd(double value, int32_t w, int32_t d) {
   return {Edit::Kind::real, {}, 0, value, w, d};

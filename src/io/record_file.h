@@ -28,8 +28,12 @@ struct RecordFile {
   size_t pos = 0;
   size_t end = 0;
   bool at_eof = false;
-  // A write failure not yet reported to a caller.
-  IoStatus deferred_error = 0;
+  // Set by the first write_record: the buffer then holds records to write out.
+  bool writing = false;
+  // The name as opened, NUL-terminated, for the system calls and for reports.
+  std::array<char, 520> name{};
+  // The most one read asks for; tests and fuzzing make it small to move block boundaries.
+  size_t read_size = kRecordBlockSize;
   std::array<char, kRecordBlockSize> buffer;
 };
 

@@ -1,0 +1,240 @@
+#include "io/record_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "io/write_all.h"
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+namespace kalvo {
+namespace {
+
+// The files open at the moment, so that a stop can finish them. The run never has more
+// than two open at once.
+std::array<RecordFile*, 4> g_open_files{};
+
+void register_open(RecordFile& file) {
+  for (RecordFile*& slot : g_open_files) {
+    if (slot == nullptr) {
+      slot = &file;
+      return;
+    }
+  }
+}
+
+void unregister(RecordFile& file) {
+  for (RecordFile*& slot : g_open_files) {
+    if (slot == &file) slot = nullptr;
+  }
+}
+
+// Blanks at both ends of a file name are not part of it; the rest is used whole, since
+// cutting it could make the input and the output name one file.
+IoStatus form_name(RecordFile& file, std::string_view name) {
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return ENOENT;
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  if (name.size() >= file.name.size()) return ENAMETOOLONG;
+  if (name.find('\0') != std::string_view::npos) return ENOENT;
+  std::memcpy(file.name.data(), name.data(), name.size());
+  file.name[name.size()] = '\0';
+  return 0;
+}
+
+void reset(RecordFile& file, int fd, bool cut_before_first_write) {
+  file.fd = fd;
+  file.cut_before_first_write = cut_before_first_write;
+  file.pos = 0;
+  file.end = 0;
+  file.at_eof = false;
+  file.writing = false;
+  register_open(file);
+}
+
+// Read and write if the file allows it, else read only, else write only.
+IoStatus open_in_first_mode(RecordFile& file, bool cut_before_first_write) {
+  int error = 0;
+  for (const int mode : {O_RDWR, O_RDONLY, O_WRONLY}) {
+    const int fd = ::open(file.name.data(), mode | O_CLOEXEC | O_BINARY);
+    if (fd >= 0) {
+      reset(file, fd, cut_before_first_write);
+      return 0;
+    }
+    error = errno;
+    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG) break;
+  }
+  return error != 0 ? error : EIO;
+}
+
+IoStatus fill_buffer(RecordFile& file) {
+  for (;;) {
+    const ssize_t got = ::read(file.fd, file.buffer.data(),
+                               std::clamp<size_t>(file.read_size, 1, file.buffer.size()));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    file.pos = 0;
+    file.end = static_cast<size_t>(got);
+    file.at_eof = got == 0;
+    return 0;
+  }
+}
+
+// Hands the held-back records to the file. They are gone from the buffer either way:
+// a block that could not be written is lost.
+IoStatus write_out(RecordFile& file) {
+  const int error = write_all(file.fd, file.buffer.data(), file.end);
+  file.end = 0;
+  return error;
+}
+
+bool is_filler(char c) { return c == '\x1a' || c == '\0'; }
+
+}  // namespace
+
+IoStatus open_existing(RecordFile& file, std::string_view name) {
+  if (file.fd >= 0) return EBUSY;
+  if (const IoStatus status = form_name(file, name); status != 0) return status;
+  return open_in_first_mode(file, false);
+}
+
+IoStatus open_or_create(RecordFile& file, std::string_view name) {
+  if (file.fd >= 0) return EBUSY;
+  if (const IoStatus status = form_name(file, name); status != 0) return status;
+  const IoStatus status = open_in_first_mode(file, true);
+  if (status != ENOENT) return status;
+  const int fd = ::open(file.name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_BINARY, 0666);
+  if (fd < 0) return errno;
+  reset(file, fd, false);
+  return 0;
+}
+
+IoStatus read_record(RecordFile& file, Line& line) {
+  if (file.fd < 0) return EBADF;
+
+  // A run of Ctrl-Z and NUL bytes that reaches the end of the file is no data, so before
+  // the line is touched make sure something else follows such a run. What of it spans
+  // whole blocks is held here (as much as a line can take).
+  std::array<char, kLineWidth> held;
+  int32_t col = 0;
+  int64_t data_length = 0;
+  for (;;) {
+    if (file.pos == file.end) {
+      if (file.at_eof) return -1;
+      if (const IoStatus status = fill_buffer(file); status != 0) return status;
+      if (file.at_eof) return -1;
+    }
+    const char* p = file.buffer.data() + file.pos;
+    const size_t n = file.end - file.pos;
+    size_t fillers = 0;
+    while (fillers < n && is_filler(p[fillers])) ++fillers;
+    if (fillers < n) break;
+    const size_t take = std::min<size_t>(n, static_cast<size_t>(kLineWidth - col));
+    std::memcpy(held.data() + col, p, take);
+    col += static_cast<int32_t>(take);
+    data_length += static_cast<int64_t>(n);
+    file.pos = file.end;
+  }
+  std::memcpy(line.data(), held.data(), static_cast<size_t>(col));
+
+  bool in_data = true;  // no CR met yet: bytes still belong to the record's data
+  int64_t trailing_fillers = 0;
+  for (;;) {
+    if (file.pos == file.end) {
+      if (!file.at_eof) {
+        if (const IoStatus status = fill_buffer(file); status != 0) return status;
+      }
+      if (file.at_eof) {
+        // The record ends with the file; drop a run of fillers at its end from the data.
+        if (in_data) {
+          const int64_t real = data_length - trailing_fillers;
+          if (real < col) col = static_cast<int32_t>(std::max<int64_t>(real, 0));
+        }
+        break;
+      }
+      continue;
+    }
+    const char* p = file.buffer.data() + file.pos;
+    const size_t n = file.end - file.pos;
+    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    const size_t upto = lf != nullptr ? static_cast<size_t>(lf - p) : n;
+    if (in_data) {
+      const auto* cr = static_cast<const char*>(std::memchr(p, '\r', upto));
+      const size_t data = cr != nullptr ? static_cast<size_t>(cr - p) : upto;
+      const size_t take = std::min<size_t>(data, static_cast<size_t>(kLineWidth - col));
+      std::memcpy(line.data() + col, p, take);
+      col += static_cast<int32_t>(take);
+      data_length += static_cast<int64_t>(data);
+      if (cr != nullptr) in_data = false;
+    }
+    if (lf != nullptr) {
+      file.pos += upto + 1;
+      break;
+    }
+    size_t fillers = 0;
+    while (fillers < upto && is_filler(p[upto - 1 - fillers])) ++fillers;
+    trailing_fillers = fillers == upto ? trailing_fillers + static_cast<int64_t>(fillers)
+                                       : static_cast<int64_t>(fillers);
+    file.pos = file.end;
+  }
+  std::memset(line.data() + col, ' ', static_cast<size_t>(kLineWidth - col));
+  return 0;
+}
+
+IoStatus write_record(RecordFile& file, const Line& text, int32_t n) {
+  if (file.fd < 0) return EBADF;
+  if (file.cut_before_first_write) {
+    // An existing output file keeps its content until the first record replaces it.
+    if (::ftruncate(file.fd, 0) != 0) return errno;
+    file.cut_before_first_write = false;
+  }
+  file.writing = true;
+  const auto length = static_cast<size_t>(std::clamp(n, 0, kLineWidth));
+  if (file.end + length + 2 > file.buffer.size()) {
+    if (const IoStatus status = write_out(file); status != 0) return status;
+  }
+  std::memcpy(file.buffer.data() + file.end, text.data(), length);
+  file.buffer[file.end + length] = '\r';
+  file.buffer[file.end + length + 1] = '\n';
+  file.end += length + 2;
+  return 0;
+}
+
+IoStatus close_file(RecordFile& file) {
+  if (file.fd < 0) return 0;
+  // Only a file being written holds records back; a read buffer is simply dropped.
+  IoStatus status = 0;
+  if (file.writing && file.end > 0) status = write_out(file);
+  if (::close(file.fd) != 0 && status == 0 && errno != EINTR) status = errno;
+  file.fd = -1;
+  file.pos = file.end = 0;
+  unregister(file);
+  return status;
+}
+
+bool finish_files() {
+  bool all_finished = true;
+  for (RecordFile* file : g_open_files) {
+    if (file == nullptr) continue;
+    if (const IoStatus status = close_file(*file); status != 0) {
+      std::fprintf(stderr, "kalvo: error writing file %s: %s\n", file->name.data(),
+                   std::strerror(status));
+      all_finished = false;
+    }
+  }
+  return all_finished;
+}
+
+}  // namespace kalvo

@@ -1,0 +1,198 @@
+#include "io/record_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace kalvo {
+namespace {
+
+Line filled(char c) {
+  Line line;
+  line.fill(c);
+  return line;
+}
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, removed afterwards.
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kalvo-record-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir_;
+};
+
+// Reads every record of `bytes`, with reads of at most `read_size` bytes; each record
+// as its trimmed text (only trailing blanks of these fixtures are padding).
+std::vector<std::string> read_all(const std::string& file_name, size_t read_size) {
+  auto file = std::make_unique<RecordFile>();
+  EXPECT_EQ(open_existing(*file, file_name), 0);
+  file->read_size = read_size;
+  std::vector<std::string> records;
+  Line line;
+  for (int guard = 0; guard < 100; ++guard) {
+    line.fill('Q');
+    const IoStatus status = read_record(*file, line);
+    if (status == -1) {
+      // The end of the data leaves the line as it was.
+      EXPECT_EQ(line, filled('Q'));
+      break;
+    }
+    EXPECT_EQ(status, 0);
+    records.emplace_back(line.data(), line.size());
+  }
+  EXPECT_EQ(close_file(*file), 0);
+  return records;
+}
+
+std::string padded(const std::string& text) {
+  const Line line = make_line(text);
+  return {line.data(), line.size()};
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> records;
+};
+
+TEST_F(RecordFileTest, RecordsAreTheSameWhateverTheBlockSize) {
+  using namespace std::string_literals;
+  const std::string long_line(300, 'x');
+  const ReadCase cases[] = {
+      {"empty file", "", {}},
+      {"CR LF alone", "\r\n", {""}},
+      {"LF alone", "\n", {""}},
+      {"LF and CR LF ends", "a\nb\r\nc\n", {"a", "b", "c"}},
+      {"last line without line end", "a\r\nb", {"a", "b"}},
+      {"last line ending in a lone CR", "abc\r", {"abc"}},
+      {"data ends at the first CR", "abc\rdef\r\nx\n", {"abc", "x"}},
+      {"Ctrl-Z after the last line end", "abc\n\x1a", {"abc"}},
+      {"Ctrl-Z and NUL after the last line end", "abc\r\n\x1a\x1a\0\x1a"s, {"abc"}},
+      {"Ctrl-Z run ending an unended last line", "abc\x1a\x1a", {"abc"}},
+      {"Ctrl-Z run after a lone CR", "abc\r\x1a\x1a", {"abc"}},
+      {"Ctrl-Z inside a line",
+       "ab\x1a"
+       "c\n",
+       {"ab\x1a"
+        "c"}},
+      {"Ctrl-Z line before a line end", "\x1a\x1a\n", {"\x1a\x1a"}},
+      {"Ctrl-Z run with data behind it", "abc\n\x1a\0x"s, {"abc", "\x1a\0x"s}},
+      {"only Ctrl-Z", "\x1a\x1a\x1a", {}},
+      {"only CR bytes", "\r\r\r", {""}},
+      {"tab and high bytes pass", "a\tb\xff\x01\n", {"a\tb\xff\x01"}},
+      {"line cut after 255", long_line + "\nnext\n", {long_line.substr(0, 255), "next"}},
+      {"NUL inside a line", "a\0b\n"s, {"a\0b"s}},
+  };
+  for (const ReadCase& c : cases) {
+    put("in", c.bytes);
+    std::vector<std::string> expected;
+    for (const std::string& record : c.records) expected.push_back(padded(record));
+    for (const size_t read_size : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, kRecordBlockSize}) {
+      EXPECT_EQ(read_all(path("in"), read_size), expected) << c.name << ", reads of " << read_size;
+    }
+  }
+}
+
+TEST_F(RecordFileTest, FillerRunAcrossWholeBlocks) {
+  // A Ctrl-Z run longer than a block is data when something follows it, and only then.
+  const std::string run(kRecordBlockSize + 100, '\x1a');
+  put("trailing", "a\n" + run);
+  EXPECT_EQ(read_all(path("trailing"), kRecordBlockSize), std::vector<std::string>{padded("a")});
+  put("data", "a\n" + run + "b\n");
+  EXPECT_EQ(read_all(path("data"), kRecordBlockSize),
+            (std::vector<std::string>{padded("a"), run.substr(0, 255)}));
+}
+
+TEST_F(RecordFileTest, WriteRecordAppendsCrLfAndTranslatesNothing) {
+  auto file = std::make_unique<RecordFile>();
+  ASSERT_EQ(open_or_create(*file, path("out")), 0);
+  EXPECT_EQ(write_record(*file, make_line("A = 1\r\n\tB"), 9), 0);
+  EXPECT_EQ(write_record(*file, make_line("ignored"), 0), 0);
+  EXPECT_EQ(write_record(*file, make_line("0+1 ab  "), 4), 0);
+  EXPECT_EQ(close_file(*file), 0);
+  EXPECT_EQ(get("out"), "A = 1\r\n\tB\r\n\r\n0+1 \r\n");
+}
+
+TEST_F(RecordFileTest, ExistingOutputIsKeptUntilTheFirstRecord) {
+  put("kept", "old content\r\n");
+  put("replaced", "old content that is longer\r\n");
+  auto file = std::make_unique<RecordFile>();
+  ASSERT_EQ(open_or_create(*file, path("kept")), 0);
+  EXPECT_EQ(close_file(*file), 0);
+  EXPECT_EQ(get("kept"), "old content\r\n");
+
+  ASSERT_EQ(open_or_create(*file, path("replaced")), 0);
+  EXPECT_EQ(write_record(*file, make_line("new"), 3), 0);
+  EXPECT_EQ(close_file(*file), 0);
+  EXPECT_EQ(get("replaced"), "new\r\n");
+}
+
+TEST_F(RecordFileTest, OpeningNamesAndFailures) {
+  auto file = std::make_unique<RecordFile>();
+  EXPECT_GT(open_existing(*file, path("missing")), 0);
+  EXPECT_FALSE(fs::exists(path("missing")));
+
+  // Blanks around a name do not belong to it.
+  put("named", "x\n");
+  ASSERT_EQ(open_existing(*file, "  " + path("named") + "   "), 0);
+  EXPECT_EQ(close_file(*file), 0);
+  EXPECT_EQ(close_file(*file), 0);  // closing a closed file does nothing
+
+  // A name longer than 81 characters is used whole.
+  const std::string long_name(120, 'n');
+  ASSERT_EQ(open_or_create(*file, path(long_name)), 0);
+  EXPECT_EQ(close_file(*file), 0);
+  EXPECT_TRUE(fs::exists(path(long_name)));
+
+  EXPECT_GT(open_or_create(*file, path("no-such-dir/out")), 0);
+
+  // A folder opens for reading only; reading it and writing it fail.
+  fs::create_directory(path("folder"));
+  ASSERT_EQ(open_or_create(*file, path("folder")), 0);
+  EXPECT_GT(write_record(*file, make_line("x"), 1), 0);
+  EXPECT_EQ(close_file(*file), 0);
+  ASSERT_EQ(open_existing(*file, path("folder")), 0);
+  Line line;
+  EXPECT_GT(read_record(*file, line), 0);
+  EXPECT_EQ(close_file(*file), 0);
+}
+
+TEST_F(RecordFileTest, FinishFilesWritesOutEveryOpenFile) {
+  auto first = std::make_unique<RecordFile>();
+  auto second = std::make_unique<RecordFile>();
+  ASSERT_EQ(open_or_create(*first, path("one")), 0);
+  ASSERT_EQ(open_or_create(*second, path("two")), 0);
+  EXPECT_EQ(write_record(*first, make_line("1"), 1), 0);
+  EXPECT_EQ(write_record(*second, make_line("2"), 1), 0);
+  EXPECT_TRUE(finish_files());
+  EXPECT_EQ(get("one"), "1\r\n");
+  EXPECT_EQ(get("two"), "2\r\n");
+  EXPECT_EQ(first->fd, -1);
+  EXPECT_EQ(second->fd, -1);
+}
+
+}  // namespace
+}  // namespace kalvo

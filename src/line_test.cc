@@ -1,0 +1,36 @@
+#include "line.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kalvo {
+namespace {
+
+TEST(TrimmedLengthTest, BlanksAndNulsAtTheEndDoNotCount) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    int32_t length;
+  } const cases[] = {
+      {"", 0},
+      {"     ", 0},
+      {"\0\0 \0"s, 0},
+      {"a", 1},
+      {"  a  ", 3},
+      {"a\0 \0"s, 1},
+      {"a\t", 2},
+      {"a \0b"s, 4},
+      {std::string(255, 'x'), 255},
+      {std::string(254, ' ') + "y", 255},
+      {"z" + std::string(200, ' ') + "\t", 202},
+      {std::string(9, ' ') + "\x20\x01", 11},  // a control byte is no blank
+      {std::string(16, ' ') + "\xa0", 17},     // blank but for a high bit
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trimmed_length(make_line(c.text)), c.length) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace kalvo
