@@ -1,3 +1,293 @@
+// End-to-end cases, run against the built binary. Each folder below the cases folder is
+// one case:
+//
+//   args              the arguments, one per line (an empty file: no argument at all)
+//   input/            the working folder before the run (optional)
+//   setup             optional lines: "stdout /dev/full", "fsize BYTES" (a file-size
+//                     limit, with SIGXFSZ ignored so that writes fail instead)
+//   expected/console  the exact bytes of standard output
+//   expected/status   the exit status
+//   expected/stderr   the exact bytes of standard error (absent: it must be empty)
+//   expected/output/  files that the run creates or changes; afterwards the working
+//                     folder must hold exactly input/ with these laid over it
+//
+// KALVO_BINARY names another binary to test (an installed or packaged one); KALVO_RUNNER
+// (blank-separated words) is put in front of it, for instance "wine".
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-TEST(EndToEnd, Placeholder) {}
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// Bytes made visible: CR, LF, TAB, NUL and other control bytes spelled out, a new line
+// of the listing after every LF.
+std::string visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    switch (c) {
+      case '\r': out += "<CR>"; break;
+      case '\n': out += "<LF>\n"; break;
+      case '\t': out += "<TAB>"; break;
+      case '\0': out += "<NUL>"; break;
+      default:
+        if (c < 0x20 || c >= 0x7f) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "<%02X>", c);
+          out += hex;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+std::string describe_difference(const std::string& what, const std::string& expected,
+                                const std::string& actual) {
+  const auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const size_t at = static_cast<size_t>(mismatch.first - expected.begin());
+  // Long outputs are shown around the first difference only.
+  const size_t from = at > 300 ? at - 300 : 0;
+  auto window = [&](const std::string& bytes) {
+    std::string shown = visible(bytes.substr(std::min(from, bytes.size()), 600));
+    if (from > 0) shown = "[... " + std::to_string(from) + " bytes ...]" + shown;
+    if (bytes.size() > from + 600) shown += "[... more ...]";
+    return shown;
+  };
+  std::ostringstream out;
+  out << what << " differs at byte " << at << " (expected " << expected.size() << " bytes, got "
+      << actual.size() << ")\n--- expected\n"
+      << window(expected) << "\n--- actual\n"
+      << window(actual) << "\n";
+  return out.str();
+}
+
+// Every file below `root`, by relative path; folders as a marker so that empty ones count.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  if (!fs::exists(root)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).generic_string();
+    if (entry.is_symlink()) {
+      tree[relative] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+    } else {
+      tree[relative] = entry.is_directory() ? std::string("<folder>") : read_file(entry.path());
+    }
+  }
+  return tree;
+}
+
+std::string binary_under_test() {
+  if (const char* override_binary = std::getenv("KALVO_BINARY")) return override_binary;
+  if (const char* built = std::getenv("KALVO_BUILT_BINARY")) return built;
+  return "kalvo";
+}
+
+struct RunResult {
+  int status = -1;
+  std::string console;
+  std::string error;
+};
+
+// Runs the binary in `work`. Standard output and standard error come back through
+// pipes, which a file-size limit does not touch.
+RunResult run_case(const fs::path& work, const std::vector<std::string>& args,
+                   const std::vector<std::string>& setup) {
+  std::vector<std::string> command;
+  if (const char* runner = std::getenv("KALVO_RUNNER")) command = words(runner);
+  command.push_back(fs::absolute(binary_under_test()).string());
+  command.insert(command.end(), args.begin(), args.end());
+
+  std::string stdout_file;
+  rlim_t file_size_limit = RLIM_INFINITY;
+  for (const std::string& line : setup) {
+    const std::vector<std::string> w = words(line);
+    if (w.size() == 2 && w[0] == "stdout") stdout_file = w[1];
+    if (w.size() == 2 && w[0] == "fsize") file_size_limit = std::stoull(w[1]);
+  }
+
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(work.c_str()) != 0) _exit(125);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = stdout_file.empty() ? out_pipe[1] : open(stdout_file.c_str(), O_WRONLY);
+    if (in < 0 || out < 0) _exit(125);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (file_size_limit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{file_size_limit, file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  RunResult result;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.console, &result.error};
+  int open_pipes = 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (open_pipes > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "the run did not end within 60 seconds";
+      break;
+    }
+    if (poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char chunk[65536];
+      const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+      if (got > 0) {
+        sinks[i]->append(chunk, static_cast<size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  if (WIFEXITED(wait_status)) {
+    result.status = WEXITSTATUS(wait_status);
+  } else {
+    ADD_FAILURE() << "the run ended by signal " << WTERMSIG(wait_status);
+  }
+  return result;
+}
+
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(KALVO_E2E_CASES)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class EndToEnd : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EndToEnd, Case) {
+  const fs::path case_dir = fs::path(KALVO_E2E_CASES) / GetParam();
+  const fs::path scratch =
+      fs::temp_directory_path() / ("kalvo-e2e-" + std::to_string(getpid()) + "-" + GetParam());
+  const fs::path work = scratch / "work";
+  fs::remove_all(scratch);
+  fs::create_directories(work);
+  if (fs::exists(case_dir / "input")) {
+    fs::copy(case_dir / "input", work,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  const auto before = snapshot(work);
+
+  ASSERT_TRUE(fs::exists(case_dir / "args")) << "a case needs an args file";
+  const RunResult result = run_case(work, split_lines(read_file(case_dir / "args")),
+                                    split_lines(read_file(case_dir / "setup")));
+
+  const std::string expected_status = read_file(case_dir / "expected" / "status");
+  EXPECT_EQ(result.status, std::atoi(expected_status.c_str())) << "exit status";
+
+  const std::string expected_console = read_file(case_dir / "expected" / "console");
+  if (fs::exists(case_dir / "expected" / "console")) {
+    EXPECT_TRUE(result.console == expected_console)
+        << describe_difference("console", expected_console, result.console);
+  }
+  const std::string expected_error = read_file(case_dir / "expected" / "stderr");
+  EXPECT_TRUE(result.error == expected_error)
+      << describe_difference("standard error", expected_error, result.error);
+
+  auto expected_tree = before;
+  for (const auto& [path, bytes] : snapshot(case_dir / "expected" / "output")) {
+    expected_tree[path] = bytes;
+  }
+  const auto actual_tree = snapshot(work);
+  for (const auto& [path, bytes] : expected_tree) {
+    const auto found = actual_tree.find(path);
+    if (found == actual_tree.end()) {
+      ADD_FAILURE() << "missing after the run: " << path;
+    } else if (found->second != bytes) {
+      ADD_FAILURE() << describe_difference(path, bytes, found->second);
+    }
+  }
+  for (const auto& [path, bytes] : actual_tree) {
+    if (expected_tree.count(path) == 0) {
+      ADD_FAILURE() << "not expected after the run: " << path << "\n" << visible(bytes);
+    }
+  }
+  if (!HasFailure()) fs::remove_all(scratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace_if(name.begin(), name.end(),
+                                           [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           return name;
+                         });
+
+}  // namespace
