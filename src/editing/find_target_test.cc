@@ -19,7 +19,7 @@ struct SearchCase {
 
 class FindTargetCases : public testing::TestWithParam<SearchCase> {};
 
-TEST_P(FindTargetCases, FindsTheOccurrenceTheDialectDefines) {
+TEST_P(FindTargetCases, FindsTheOccurrenceWhereTheSearchStops) {
   const SearchCase& c = GetParam();
   const Line line = make_line(c.line);
   const Line target = make_line(c.target);
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"X = A", "", 1, 0}, SearchCase{"X = A", "\0\0"s, 1, 0},
         SearchCase{"X = A", "A", 0, 0}, SearchCase{"X = A", "A", 1000, 0}));
 
-// The search exactly as the dialect words it, column by column.
+// The same search column by column, without the memchr scan: the reference for the fast one.
 int32_t literal_search(const Line& line, const Line& target, int32_t start) {
   const int32_t l = trimmed_length(line);
   const int32_t t = trimmed_length(target);
