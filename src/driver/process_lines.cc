@@ -1,7 +1,10 @@
 #include "driver/process_lines.h"
 
+#include <array>
 #include <cstdint>
 
+#include "driver/apply_synonyms.h"
+#include "editing/split_statements.h"
 #include "io/console.h"
 #include "io/stop.h"
 #include "line.h"
@@ -11,6 +14,14 @@ namespace {
 
 Line g_line;
 
+// A statement separator becomes a line end and a tab; a break mark a bare line end.
+constexpr char kSeparator = ';';
+constexpr char kBreakMark = '%';
+constexpr std::array<char, 3> kSeparatorText = {'\r', '\n', '\t'};
+constexpr std::array<char, 2> kBreakText = {'\r', '\n'};
+
+bool is_comment(char column_1) { return column_1 == '*' || column_1 == 'C' || column_1 == 'c'; }
+
 // "+" and 26 blanks: covers the progress line's text.
 void write_erase_record() { write_console_formatted({lit("+             "), nx(10), lit("   ")}); }
 
@@ -18,7 +29,6 @@ void write_erase_record() { write_console_formatted({lit("+             "), nx(1
 
 void process_lines(RecordFile& input, RecordFile& output, std::string_view base_name,
                    const SynonymTable& table) {
-  (void)table;
   int64_t line_number = 0;
   for (;;) {
     ++line_number;
@@ -34,7 +44,17 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
       stop_with_code(902, "902");
     }
 
+    // Tested before the comment mark, which "*" also is.
     if (g_line[0] == '*' && g_line[1] == ':') continue;
+
+    if (!is_comment(g_line[0])) {
+      apply_synonyms(g_line, table, line_number);
+      if (split_statements(g_line, kSeparator, kBreakMark, kSeparatorText, kBreakText) != 0) {
+        write_console_formatted(
+            {lit("0Line"), iw(line_number, 6), lit(" truncated when substituting EOL.")});
+        stop_with_code(2001, "2001");
+      }
+    }
 
     if (write_record(output, g_line, trimmed_length(g_line)) != 0) {
       write_erase_record();
