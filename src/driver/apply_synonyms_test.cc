@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "io/console_capture.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -59,29 +61,6 @@ TEST(ApplySynonyms, AppliesTheEntriesInTableOrder) {
     EXPECT_EQ(all_columns(line), all_columns(make_line(c.expected)));
   }
 }
-
-// Points the console at a temporary file; the progress line is normally still open.
-class ConsoleCapture {
- public:
-  explicit ConsoleCapture(bool line_open) : file_(std::tmpfile()) {
-    console_state() = {fileno(file_), line_open};
-  }
-  ConsoleCapture(const ConsoleCapture&) = delete;
-  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-  ~ConsoleCapture() {
-    console_state() = {1, false};
-    std::fclose(file_);
-  }
-  std::string bytes() const {
-    std::string out;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) out += static_cast<char>(c);
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 TEST(ApplySynonyms, LineThatWouldPassColumn255StopsTheRunWithCode2000) {
   struct Case {

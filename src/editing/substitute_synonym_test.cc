@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "io/console_capture.h"
+
 #include <cstdio>
 #include <string>
 
@@ -92,27 +94,6 @@ TEST(SubstituteSynonym, TouchesNoColumnBehindTheOldAndTheNewText) {
     EXPECT_EQ(all_columns(line), c.expected);
   }
 }
-
-// Points the console at a temporary file, as for the first console output of a run.
-class ConsoleCapture {
- public:
-  ConsoleCapture() : file_(std::tmpfile()) { console_state() = {fileno(file_), false}; }
-  ConsoleCapture(const ConsoleCapture&) = delete;
-  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-  ~ConsoleCapture() {
-    console_state() = {1, false};
-    std::fclose(file_);
-  }
-  std::string bytes() const {
-    std::string out;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) out += static_cast<char>(c);
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 TEST(SubstituteSynonym, ColumnThatContradictsTheLineEndsTheRunWithTheDump) {
   struct Case {

@@ -6,33 +6,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include "io/console_capture.h"
 
 #include "io/stop.h"
 
 namespace kalvo {
 namespace {
-
-// Points the console at a temporary file for the test's lifetime.
-class ConsoleCapture {
- public:
-  explicit ConsoleCapture(bool line_open = false) : file_(std::tmpfile()) {
-    console_state() = {fileno(file_), line_open};
-  }
-  ~ConsoleCapture() {
-    console_state() = {1, false};
-    std::fclose(file_);
-  }
-  std::string bytes() const {
-    std::string out;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) out += static_cast<char>(c);
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 struct RecordCase {
   const char* name;
