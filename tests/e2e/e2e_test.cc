@@ -126,7 +126,8 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 std::string binary_under_test() {
   if (const char* override_binary = std::getenv("KALVO_BINARY")) return override_binary;
   if (const char* built = std::getenv("KALVO_BUILT_BINARY")) return built;
-  return "kalvo";
+  // Run by hand: the binary is built beside this test.
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "kalvo").string();
 }
 
 struct RunResult {
