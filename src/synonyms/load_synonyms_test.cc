@@ -1,10 +1,7 @@
 #include "synonyms/load_synonyms.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/console.h"
+#include "io/console_capture.h"
 #include "io/stop.h"
 
 namespace kalvo {
@@ -24,7 +21,7 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 
 std::string all_columns(const Line& line) { return std::string(line.data(), line.size()); }
 
-// The console as the banner leaves it: a line is open.
+// The console as the banner leaves it, with a line open.
 const std::string kLoading = "\r\nDefining synonyms...";
 const std::string kNoneInPlace = "\rNo synonyms defined.";
 const std::string kSomeInPlace = "\rSynonyms defined.   ";
@@ -54,23 +51,19 @@ Entries numbered_entries(int first, int count) {
   return entries;
 }
 
-// Runs the loader in a fresh directory of its own, with the console in a temporary file.
+// Runs the loader in a fresh directory of its own.
 class LoadSynonymsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::array<char, 64> pattern{};
-    std::snprintf(pattern.data(), pattern.size(), "%s", "/tmp/kalvo-synonyms-XXXXXX");
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kalvo-synonyms-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern.data();
+    directory_ = pattern;
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
-    console_ = std::tmpfile();
-    ASSERT_NE(console_, nullptr);
   }
 
   void TearDown() override {
-    console_state() = {1, false};
-    if (console_ != nullptr) std::fclose(console_);
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(directory_);
   }
@@ -83,22 +76,12 @@ class LoadSynonymsTest : public ::testing::Test {
   std::optional<Stop> load() {
     table_.count = 7;
     for (Synonym& entry : table_.entries) entry = {make_line("stale"), make_line("stale")};
-    std::rewind(console_);
-    (void)::ftruncate(fileno(console_), 0);
-    console_state() = {fileno(console_), true};
     try {
       load_synonyms(table_);
     } catch (const Stop& stop) {
       return stop;
     }
     return std::nullopt;
-  }
-
-  std::string console_bytes() {
-    std::string out;
-    std::rewind(console_);
-    for (int c; (c = std::fgetc(console_)) != EOF;) out += static_cast<char>(c);
-    return out;
   }
 
   void expect_table(const Entries& expected) {
@@ -112,7 +95,6 @@ class LoadSynonymsTest : public ::testing::Test {
 
   std::filesystem::path directory_;
   std::filesystem::path previous_;
-  std::FILE* console_ = nullptr;
   SynonymTable table_;
 };
 
@@ -177,30 +159,35 @@ TEST_F(LoadSynonymsTest, FillsTheTableAndReports) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(directory_ / "kalvo.syn");
     if (c.file) write_synonym_file(*c.file);
+    const ConsoleCapture console(/*line_open=*/true);
     EXPECT_FALSE(load().has_value());
-    EXPECT_EQ(console_bytes(), c.console);
+    EXPECT_EQ(console.bytes(), c.console);
     expect_table(c.entries);
   }
 }
 
 TEST_F(LoadSynonymsTest, TheFirstRecordOfARunHasNoLineEndInFront) {
   write_synonym_file("/a/b/\n");
-  table_.count = 0;
-  console_state() = {fileno(console_), false};
-  load_synonyms(table_);
-  EXPECT_EQ(console_bytes(), "Defining synonyms..." + kSomeInPlace);
+  const ConsoleCapture console(/*line_open=*/false);
+  EXPECT_FALSE(load().has_value());
+  EXPECT_EQ(console.bytes(), "Defining synonyms..." + kSomeInPlace);
 }
 
 TEST_F(LoadSynonymsTest, AFileThatCannotBeReadStopsTheRun) {
   std::filesystem::create_directory(directory_ / "kalvo.syn");
-  const std::optional<Stop> stop = load();
-  ASSERT_TRUE(stop.has_value());
-  EXPECT_EQ(stop->exit_status, 1000 % 256);
-  EXPECT_EQ(console_bytes(), kLoading + "\r\nError reading kalvo.syn\r\nReturn code 1000\r\n\r\n");
+  {
+    const ConsoleCapture console(/*line_open=*/true);
+    const std::optional<Stop> stop = load();
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->exit_status, 1000 % 256);
+    EXPECT_EQ(console.bytes(),
+              kLoading + "\r\nError reading kalvo.syn\r\nReturn code 1000\r\n\r\n");
+  }
 
   // The stop has closed the file: a later load opens it again.
   std::filesystem::remove(directory_ / "kalvo.syn");
   write_synonym_file("/a/b/\n");
+  const ConsoleCapture console;
   EXPECT_FALSE(load().has_value());
   expect_table({{"a", "b"}});
 }
