@@ -10,6 +10,10 @@
 //   expected/stderr   the exact bytes of standard error (absent: it must be empty)
 //   expected/output/  files that the run creates or changes; afterwards the working
 //                     folder must hold exactly input/ with these laid over it
+//   skip              optional lines "RUNNER: reason": the case is skipped, with that
+//                     reason, when the file name of KALVO_RUNNER's first word begins with
+//                     RUNNER ("wine" covers wine and wine64). For cases that rest on a
+//                     mechanism the runner's platform lacks; never for the plain binary.
 //
 // KALVO_BINARY names another binary to test (an installed or packaged one); KALVO_RUNNER
 // (blank-separated words) is put in front of it, for instance "wine".
@@ -130,6 +134,24 @@ std::string binary_under_test() {
   return (fs::read_symlink("/proc/self/exe").parent_path() / "kalvo").string();
 }
 
+// Why the case cannot run under KALVO_RUNNER, from the case's skip file; empty when it
+// runs. Without a runner every case runs.
+std::string skip_reason(const fs::path& case_dir) {
+  const char* runner = std::getenv("KALVO_RUNNER");
+  const std::vector<std::string> runner_words = words(runner != nullptr ? runner : "");
+  if (runner_words.empty()) return {};
+  const std::string runner_name = fs::path(runner_words[0]).filename().string();
+  for (const std::string& line : split_lines(read_file(case_dir / "skip"))) {
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string::npos) continue;
+    if (runner_name.compare(0, colon, line, 0, colon) == 0) {
+      const size_t text = line.find_first_not_of(' ', colon + 1);
+      return text == std::string::npos ? "no reason given" : line.substr(text);
+    }
+  }
+  return {};
+}
+
 struct RunResult {
   int status = -1;
   std::string console;
@@ -235,6 +257,7 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, Case) {
   const fs::path case_dir = fs::path(KALVO_E2E_CASES) / GetParam();
+  if (const std::string reason = skip_reason(case_dir); !reason.empty()) GTEST_SKIP() << reason;
   const fs::path scratch =
       fs::temp_directory_path() / ("kalvo-e2e-" + std::to_string(getpid()) + "-" + GetParam());
   const fs::path work = scratch / "work";
