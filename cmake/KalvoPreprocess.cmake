@@ -1,0 +1,85 @@
+# kalvo_preprocess(<out_var> [SYNONYMS <file>] [OUTPUT_DIRECTORY <dir>] SOURCES <file>...)
+#
+# Adds one custom command per .kvx source that writes <name>.for into OUTPUT_DIRECTORY
+# (default: the current binary directory) and sets <out_var> to the list of those files,
+# ready for add_executable() or add_library(). The SYNONYMS file is the kalvo.syn of every
+# run, whatever its own name; without it the runs have no synonyms.
+#
+# kalvo reads kalvo.syn from its working directory and writes the .for file beside the
+# .kvx file, so each source gets a working folder of its own in the build tree holding a
+# copy of both. The .for file is moved into place only when kalvo exits with status 0: a
+# failing run fails the build, shows its console, and leaves no .for file behind that a
+# later build could take as up to date.
+#
+# The program run is the imported executable Kalvo::kalvo.
+include_guard(GLOBAL)
+
+set(_KALVO_RUN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KalvoRun.cmake")
+
+function(kalvo_preprocess out_var)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SYNONYMS;OUTPUT_DIRECTORY" "SOURCES")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kalvo_preprocess: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "kalvo_preprocess: no SOURCES given")
+  endif()
+  if(NOT TARGET Kalvo::kalvo)
+    message(FATAL_ERROR "kalvo_preprocess: the target Kalvo::kalvo is missing; "
+                        "call find_package(Kalvo) first")
+  endif()
+
+  set(output_dir "${CMAKE_CURRENT_BINARY_DIR}")
+  if(DEFINED arg_OUTPUT_DIRECTORY)
+    cmake_path(ABSOLUTE_PATH arg_OUTPUT_DIRECTORY BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+               OUTPUT_VARIABLE output_dir)
+  endif()
+  set(synonyms "")
+  set(synonyms_dependency "")
+  if(DEFINED arg_SYNONYMS)
+    cmake_path(ABSOLUTE_PATH arg_SYNONYMS BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+               OUTPUT_VARIABLE synonyms)
+    set(synonyms_dependency "${synonyms}")
+  endif()
+
+  set(outputs "")
+  set(names "")
+  foreach(source IN LISTS arg_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+               OUTPUT_VARIABLE source_path)
+    cmake_path(GET source_path STEM LAST_ONLY name)
+    # kalvo ends the base name at the first ".kvx" in it.
+    if(name MATCHES "\\.kvx")
+      message(FATAL_ERROR "kalvo_preprocess: ${source}: a name holding .kvx before its end "
+                          "cannot be preprocessed under its own name")
+    endif()
+    if(name IN_LIST names)
+      message(FATAL_ERROR "kalvo_preprocess: two sources would both write ${name}.for")
+    endif()
+    list(APPEND names "${name}")
+
+    set(output "${output_dir}/${name}.for")
+    set(work_dir "${CMAKE_CURRENT_BINARY_DIR}/kalvo.dir/${out_var}/${name}")
+    file(MAKE_DIRECTORY "${work_dir}")
+    cmake_path(RELATIVE_PATH output BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
+               OUTPUT_VARIABLE shown_output)
+    add_custom_command(
+      OUTPUT "${output}"
+      COMMAND "${CMAKE_COMMAND}"
+              "-DKALVO_EXECUTABLE=$<TARGET_FILE:Kalvo::kalvo>"
+              "-DKALVO_SOURCE=${source_path}"
+              "-DKALVO_SYNONYMS=${synonyms}"
+              "-DKALVO_WORK_DIR=${work_dir}"
+              "-DKALVO_NAME=${name}"
+              "-DKALVO_OUTPUT=${output}"
+              -P "${_KALVO_RUN_SCRIPT}"
+      DEPENDS "${source_path}" ${synonyms_dependency} Kalvo::kalvo
+              "$<TARGET_FILE:Kalvo::kalvo>" "${_KALVO_RUN_SCRIPT}"
+      WORKING_DIRECTORY "${work_dir}"
+      COMMENT "Preprocessing ${source} into ${shown_output}"
+      VERBATIM)
+    set_source_files_properties("${output}" PROPERTIES GENERATED TRUE Fortran_FORMAT FIXED)
+    list(APPEND outputs "${output}")
+  endforeach()
+  set(${out_var} "${outputs}" PARENT_SCOPE)
+endfunction()
