@@ -1,0 +1,28 @@
+// apply_synonyms with 0, 10 and 100 synonyms over realistic edited lines, and with 100
+// over the worst-case lines. Each iteration copies the line first.
+#include <benchmark/benchmark.h>
+
+#include "driver/apply_synonyms.h"
+#include "fixtures.h"
+
+namespace kalvo::bench {
+namespace {
+
+void BM_ApplySynonyms(benchmark::State& state, Shape shape) {
+  const auto& lines = statement_lines(shape);
+  const SynonymTable& table = table_of(shape, static_cast<int32_t>(state.range(0)));
+  Line scratch;
+  size_t i = 0;
+  for (auto _ : state) {
+    scratch = lines[i++ % lines.size()];
+    apply_synonyms(scratch, table, 1);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("items: lines");
+}
+BENCHMARK_CAPTURE(BM_ApplySynonyms, typical, Shape::typical)->Arg(0)->Arg(10)->Arg(100);
+BENCHMARK_CAPTURE(BM_ApplySynonyms, worst, Shape::worst)->Arg(100);
+
+}  // namespace
+}  // namespace kalvo::bench
