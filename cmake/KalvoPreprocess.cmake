@@ -11,10 +11,15 @@
 # failing run fails the build, shows its console, and leaves no .for file behind that a
 # later build could take as up to date.
 #
-# The program run is the imported executable Kalvo::kalvo.
+# The program run is the imported executable Kalvo::kalvo (inside Kalvo's own build, an
+# alias of the kalvo target). As for every custom command, give the files in <out_var> to
+# one target only, or to targets that depend on each other: with the Makefile generators
+# two independent targets would each run the command, at the same time.
 include_guard(GLOBAL)
 
-set(_KALVO_RUN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KalvoRun.cmake")
+# A global property, not a variable: the function may be called from any directory, also
+# from one that never included this file itself.
+set_property(GLOBAL PROPERTY KALVO_RUN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KalvoRun.cmake")
 
 function(kalvo_preprocess out_var)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SYNONYMS;OUTPUT_DIRECTORY" "SOURCES")
@@ -29,6 +34,7 @@ function(kalvo_preprocess out_var)
                         "call find_package(Kalvo) first")
   endif()
 
+  get_property(run_script GLOBAL PROPERTY KALVO_RUN_SCRIPT)
   set(output_dir "${CMAKE_CURRENT_BINARY_DIR}")
   if(DEFINED arg_OUTPUT_DIRECTORY)
     cmake_path(ABSOLUTE_PATH arg_OUTPUT_DIRECTORY BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
@@ -72,9 +78,9 @@ function(kalvo_preprocess out_var)
               "-DKALVO_WORK_DIR=${work_dir}"
               "-DKALVO_NAME=${name}"
               "-DKALVO_OUTPUT=${output}"
-              -P "${_KALVO_RUN_SCRIPT}"
+              -P "${run_script}"
       DEPENDS "${source_path}" ${synonyms_dependency} Kalvo::kalvo
-              "$<TARGET_FILE:Kalvo::kalvo>" "${_KALVO_RUN_SCRIPT}"
+              "$<TARGET_FILE:Kalvo::kalvo>" "${run_script}"
       WORKING_DIRECTORY "${work_dir}"
       COMMENT "Preprocessing ${source} into ${shown_output}"
       VERBATIM)
