@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "driver/apply_synonyms.h"
+#include "driver/progress_line.h"
 #include "editing/split_statements.h"
 #include "io/console.h"
 #include "io/stop.h"
@@ -32,7 +33,7 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
   int64_t line_number = 0;
   for (;;) {
     ++line_number;
-    write_console_formatted({lit("+Reading line "), iw(line_number, 10), lit("...")});
+    write_progress_line(line_number);
     // read_record sets every column: the record's data, then blanks.
     const IoStatus status = read_record(input, g_line);
     if (status < 0) {

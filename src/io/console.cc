@@ -131,6 +131,12 @@ void write_console_unchecked(std::string_view bytes) {
   (void)write_all(g_console.fd, bytes.data(), bytes.size());
 }
 
+void write_console_record(std::string_view record) {
+  g_record.clear();
+  g_record.append(record);
+  g_record.emit();
+}
+
 void write_console_formatted(std::initializer_list<Edit> format) {
   g_record.clear();
   size_t skipped = 0;  // columns passed over by nX and not yet filled

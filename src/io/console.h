@@ -54,6 +54,11 @@ struct ListItem {
 // record (with its own blank) where the room of 79 characters runs out.
 void write_console_list(std::initializer_list<ListItem> items);
 
+// One record laid out by the caller, character 1 (the carriage control) included; written
+// like the records of the two writers above, in one write call. The progress line keeps
+// its record ready between reads and goes this way.
+void write_console_record(std::string_view record);
+
 // Where console records go (standard output unless a test points it elsewhere), and
 // whether the line of the last record is still open.
 struct ConsoleState {
