@@ -1,0 +1,144 @@
+// No heap allocation per line: the allocation functions of the C library are replaced in
+// this test binary by counting ones, and whole runs in-process over inputs of very
+// different length must allocate exactly as often, once the run has started.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "child_run.h"
+#include "driver/program_run.h"
+#include "io/command_line.h"
+#include "io/console.h"
+#include "io/stop.h"
+
+namespace {
+
+bool g_counting = false;
+int64_t g_allocations = 0;
+
+void note_allocation() {
+  if (g_counting) ++g_allocations;
+}
+
+}  // namespace
+
+// Under AddressSanitizer the sanitizer owns these functions; the test is skipped there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define KALVO_COUNT_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if !__has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define KALVO_COUNT_ALLOCATIONS 1
+#endif
+#endif
+
+#ifdef KALVO_COUNT_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t n) {
+  note_allocation();
+  return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+  note_allocation();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+  note_allocation();
+  return __libc_realloc(p, n);
+}
+void* memalign(size_t alignment, size_t n) {
+  note_allocation();
+  return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+  note_allocation();
+  return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** p, size_t alignment, size_t n) {
+  note_allocation();
+  *p = __libc_memalign(alignment, n);
+  return *p != nullptr ? 0 : ENOMEM;
+}
+void free(void* p) { __libc_free(p); }
+}
+#endif
+
+namespace kalvo::stress {
+namespace {
+
+struct Counted {
+  int status = -1;
+  int64_t allocations = 0;
+  std::string output;
+};
+
+// One run in-process on `lines` copies of a small program; counts the allocations from
+// the start of the run to its stop.
+Counted run_counted(size_t lines) {
+  Scratch scratch("allocations-" + std::to_string(lines));
+  const std::string program[] = {
+      "*: a line for the preprocessor alone",
+      "C     a comment with ALPHA; left alone",
+      "      X = ALPHA + BETA; Y = ALPHA%      CALL F(X, Y)",
+      "      " + std::string(200, 'B'),
+      "",
+  };
+  std::string input;
+  for (size_t i = 0; i < lines; ++i) input += program[i % 5] + "\r\n";
+  write_file(scratch.path() / "prog.kvx", input);
+  write_file(scratch.path() / "kalvo.syn", "/ALPHA/GAMMA(1)/\n/BETA/B/\n*\n/GAMMA/G/\n");
+
+  char previous[4096];
+  if (getcwd(previous, sizeof previous) == nullptr || chdir(scratch.path().c_str()) != 0) {
+    ADD_FAILURE() << "cannot enter " << scratch.path();
+    return {};
+  }
+  static const char* const argv[] = {"kalvo", "prog"};
+  set_arguments(2, argv);
+  std::FILE* console = std::tmpfile();
+  console_state() = {fileno(console), false};
+
+  Counted counted;
+  g_allocations = 0;
+  g_counting = true;
+  try {
+    run_program();
+  } catch (const Stop& stop) {
+    counted.status = stop.exit_status;
+  }
+  g_counting = false;
+  counted.allocations = g_allocations;
+
+  console_state() = {1, false};
+  std::fclose(console);
+  counted.output = read_file("prog.for");
+  if (chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
+  return counted;
+}
+
+TEST(Allocation, NoneHappensPerLine) {
+#ifndef KALVO_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+#endif
+  const Counted few = run_counted(10);
+  const Counted many = run_counted(100000);
+  ASSERT_EQ(few.status, 0);
+  ASSERT_EQ(many.status, 0);
+  ASSERT_GT(many.output.size(), 100 * few.output.size()) << "the long run did not do its work";
+  EXPECT_EQ(many.allocations, few.allocations);
+  // What the run allocates at all: the thrown stop, no more.
+  EXPECT_LE(few.allocations, 1) << few.allocations << " allocations in a run";
+}
+
+}  // namespace
+}  // namespace kalvo::stress
