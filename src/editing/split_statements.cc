@@ -4,49 +4,84 @@
 
 namespace kalvo {
 
-int32_t split_statements(Line& line, char separator, char break_mark,
+int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
                          const std::array<char, 3>& separator_text,
-                         const std::array<char, 2>& break_text) {
+                         const std::array<char, 2>& break_text, int32_t& columns) {
   // The new text is never shorter than what it has consumed of the line, so it cannot be
   // built in place; the area is static to keep the per-line path free of allocation.
   static Line output;
 
-  const int32_t length = trimmed_length(line);
-  int32_t used = 0;
+  const char* const text = line.data();
+  const auto n = static_cast<size_t>(length);
+  // Most lines hold neither mark, and the text in front of the first one stays where it
+  // is: only what follows it is rebuilt.
+  size_t first = n;
+  if (const void* at = std::memchr(text, separator, n)) {
+    first = static_cast<size_t>(static_cast<const char*>(at) - text);
+  }
+  if (const void* at = std::memchr(text, break_mark, first)) {
+    first = static_cast<size_t>(static_cast<const char*>(at) - text);
+  }
+  if (first == n) {
+    columns = length;
+    return 0;
+  }
+
+  auto used = static_cast<int32_t>(first);
   int32_t result = 0;
-  // Characters that do not fit are dropped one by one, so a cut may fall inside an
-  // expanded separator or break mark; nothing is ever written behind column 255.
-  auto append = [&](const char* text, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-      if (used == kLineWidth) {
-        result = 1;
-        return;
-      }
-      output[used++] = text[i];
+  // Characters that do not fit are dropped, so a cut may fall inside an expanded separator
+  // or break mark; nothing is ever written behind column 255.
+  auto append = [&](const char* piece, int32_t k) {
+    const int32_t room = kLineWidth - used;
+    if (k > room) {
+      std::memcpy(output.data() + used, piece, static_cast<size_t>(room));
+      used = kLineWidth;
+      result = 1;
+      return false;
     }
+    std::memcpy(output.data() + used, piece, static_cast<size_t>(k));
+    used += k;
+    return true;
   };
 
   bool after_separator = false;
-  for (int32_t column = 1; column <= length && result == 0; ++column) {
-    const char c = line[column - 1];
+  size_t i = first;
+  while (i < n) {
+    const char c = text[i];
     if (c == separator) {
-      append(separator_text.data(), 3);
+      if (!append(separator_text.data(), 3)) break;
       after_separator = true;
+      ++i;
     } else if (c == break_mark) {
-      append(break_text.data(), 2);
+      if (!append(break_text.data(), 2)) break;
       after_separator = false;
+      ++i;
     } else if (after_separator && c == ' ') {
       // One blank behind a separator would only indent the continuation after the tab.
       after_separator = false;
+      ++i;
     } else {
+      // Everything up to the next mark goes over as it stands.
       after_separator = false;
-      append(&c, 1);
+      size_t end = i + 1;
+      while (end < n && text[end] != separator && text[end] != break_mark) ++end;
+      if (!append(text + i, static_cast<int32_t>(end - i))) break;
+      i = end;
     }
   }
 
   // The columns behind the new text keep what they held: they lay behind the old text.
-  std::memcpy(line.data(), output.data(), static_cast<size_t>(used));
+  std::memcpy(line.data() + first, output.data() + first, static_cast<size_t>(used) - first);
+  columns = used;
   return result;
+}
+
+int32_t split_statements(Line& line, char separator, char break_mark,
+                         const std::array<char, 3>& separator_text,
+                         const std::array<char, 2>& break_text) {
+  int32_t columns = 0;
+  return split_statements(line, trimmed_length(line), separator, break_mark, separator_text,
+                          break_text, columns);
 }
 
 }  // namespace kalvo

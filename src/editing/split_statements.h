@@ -14,4 +14,11 @@ int32_t split_statements(Line& line, char separator, char break_mark,
                          const std::array<char, 3>& separator_text,
                          const std::array<char, 2>& break_text);
 
+// The same for a line whose trimmed_length the caller knows: `length`. `columns` receives
+// the number of columns that the new text fills; every column behind it is a blank or a
+// NUL.
+int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
+                         const std::array<char, 3>& separator_text,
+                         const std::array<char, 2>& break_text, int32_t& columns);
+
 }  // namespace kalvo

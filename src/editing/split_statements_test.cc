@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kalvo {
@@ -89,6 +90,78 @@ TEST(SplitStatements, BuildsEveryLineAfresh) {
   Line second = make_line("B;C");
   EXPECT_EQ(split_statements(second, ';', '%', kSeparatorText, kBreakText), 0);
   EXPECT_EQ(second, make_line("B\r\n\tC"));
+}
+
+// The splitting as plainly as it can be said: column by column, character by character
+// into a fresh text, then cut after column 255.
+int32_t column_by_column_split(Line& line) {
+  const int32_t length = trimmed_length(line);
+  std::string text;
+  bool after_separator = false;
+  for (int32_t column = 1; column <= length; ++column) {
+    const char c = line[column - 1];
+    if (c == ';') {
+      text += "\r\n\t";
+      after_separator = true;
+    } else if (c == '%') {
+      text += "\r\n";
+      after_separator = false;
+    } else if (after_separator && c == ' ') {
+      after_separator = false;
+    } else {
+      after_separator = false;
+      text += c;
+    }
+  }
+  const int32_t result = text.size() > 255 ? 1 : 0;
+  std::copy_n(text.begin(), std::min<size_t>(text.size(), 255), line.begin());
+  return result;
+}
+
+TEST(SplitStatements, AgreesWithTheColumnByColumnSplitEverywhere) {
+  constexpr char alphabet[] = {';', '%', ' ', 'A', '\0'};
+  int32_t compared = 0;
+  // Short lines of every combination, at the start of the line and close to its end,
+  // with blanks or NULs behind the text.
+  for (const int32_t offset : {0, 246, 250}) {
+    for (const char filler : {' ', '\0'}) {
+      for (int32_t length = 0; length <= 7; ++length) {
+        int32_t combinations = 1;
+        for (int32_t i = 0; i < length; ++i) combinations *= 5;
+        for (int32_t code = 0; code < combinations; ++code) {
+          Line line;
+          line.fill(filler);
+          std::fill_n(line.begin(), offset, 'B');
+          for (int32_t i = 0, rest = code; i < length && offset + i < 255; ++i, rest /= 5) {
+            line[static_cast<size_t>(offset + i)] = alphabet[rest % 5];
+          }
+          Line expected = line;
+          const int32_t expected_result = column_by_column_split(expected);
+
+          Line plain = line;
+          ASSERT_EQ(split_statements(plain, ';', '%', kSeparatorText, kBreakText), expected_result)
+              << testing::PrintToString(std::string(line.data(), line.size()));
+          ASSERT_EQ(plain, expected) << testing::PrintToString(std::string(line.data(), 255));
+
+          Line known = line;
+          int32_t columns = -1;
+          ASSERT_EQ(split_statements(known, trimmed_length(line), ';', '%', kSeparatorText,
+                                     kBreakText, columns),
+                    expected_result);
+          ASSERT_EQ(known, expected);
+          if (expected_result == 0) {
+            ASSERT_EQ(columns, trimmed_length(expected));
+          }
+          for (int32_t c = columns; c < 255; ++c) {
+            ASSERT_TRUE(known[static_cast<size_t>(c)] == ' ' ||
+                        known[static_cast<size_t>(c)] == '\0');
+          }
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 500000);
 }
 
 }  // namespace
