@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kalvo {
 
 inline constexpr int32_t kLineWidth = 255;
@@ -13,21 +17,40 @@ inline constexpr int32_t kLineWidth = 255;
 // Columns are numbered from 1 in every interface; column c is element c - 1.
 using Line = std::array<char, kLineWidth>;
 
-// The last column holding something other than a blank or a NUL, or 0 when there is none.
-// A tab or any other byte ends the scan.
-inline int32_t trimmed_length(const Line& text) {
-  int32_t n = kLineWidth;
-  // Eight columns at a time while they are all blanks or NULs: a byte is 0x20 or 0x00
-  // exactly when clearing bit 5 leaves nothing.
+// trimmed_length of a text whose columns behind `columns` (0 to 255) hold only blanks and
+// NULs, such as a line that has just been read: the scan starts at column `columns`.
+inline int32_t trimmed_length(const Line& text, int32_t columns) {
+  const char* const p = text.data();
+  int32_t n = columns;
+  // A byte is a blank (0x20) or a NUL exactly when clearing bit 5 leaves nothing.
+#if defined(__SSE2__)
+  // Sixteen columns at a time while they are all blanks or NULs.
+  const __m128i keep = _mm_set1_epi8(static_cast<char>(0xDF));
+  while (n >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    const int empty =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(chunk, keep), _mm_setzero_si128()));
+    if (empty != 0xFFFF) {
+      // The highest column of the chunk that holds something.
+      return n - 16 + (32 - __builtin_clz(static_cast<unsigned>(~empty & 0xFFFF)));
+    }
+    n -= 16;
+  }
+#else
   while (n >= 8) {
     uint64_t word;
-    std::memcpy(&word, text.data() + n - 8, sizeof word);
+    std::memcpy(&word, p + n - 8, sizeof word);
     if ((word & 0xDFDFDFDFDFDFDFDFull) != 0) break;
     n -= 8;
   }
-  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+#endif
+  while (n > 0 && (p[n - 1] & 0xDF) == 0) --n;
   return n;
 }
+
+// The last column holding something other than a blank or a NUL, or 0 when there is none.
+// A tab or any other byte ends the scan.
+inline int32_t trimmed_length(const Line& text) { return trimmed_length(text, kLineWidth); }
 
 // A line holding `text` from column 1, cut after column 255, blanks behind it.
 inline Line make_line(std::string_view text) {

@@ -32,5 +32,22 @@ TEST(TrimmedLengthTest, BlanksAndNulsAtTheEndDoNotCount) {
   }
 }
 
+// The last filled column wherever it stands, with blanks or NULs (or both) behind it,
+// and from every start column at or behind it.
+TEST(TrimmedLengthTest, FindsTheLastFilledColumnAnywhere) {
+  for (const char last : {'x', '\t', '\x01', '\xa0', '\xdf'}) {
+    for (int32_t column = 0; column <= 255; ++column) {
+      Line text;
+      for (size_t i = 0; i < text.size(); ++i) text[i] = i % 3 == 0 ? '\0' : ' ';
+      if (column > 0) text[static_cast<size_t>(column - 1)] = last;
+      if (column > 1) text[0] = 'y';
+      ASSERT_EQ(trimmed_length(text), column) << "column " << column;
+      for (int32_t start = column; start <= 255; ++start) {
+        ASSERT_EQ(trimmed_length(text, start), column) << "column " << column << " from " << start;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo
