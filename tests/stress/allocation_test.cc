@@ -130,6 +130,16 @@ TEST(Allocation, NoneHappensPerLine) {
 #ifndef KALVO_COUNT_ALLOCATIONS
   GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
 #endif
+  // The counting itself must see what operator new and the C library allocate.
+  g_allocations = 0;
+  g_counting = true;
+  int* volatile object = new int(1);  // volatile: the pair may not be optimised away
+  delete object;
+  void* volatile bytes = std::malloc(16);
+  std::free(bytes);
+  g_counting = false;
+  ASSERT_EQ(g_allocations, 2) << "the allocation functions are not replaced";
+
   const Counted few = run_counted(10);
   const Counted many = run_counted(100000);
   ASSERT_EQ(few.status, 0);
@@ -138,6 +148,8 @@ TEST(Allocation, NoneHappensPerLine) {
   EXPECT_EQ(many.allocations, few.allocations);
   // What the run allocates at all: the thrown stop, no more.
   EXPECT_LE(few.allocations, 1) << few.allocations << " allocations in a run";
+  std::printf("%lld allocations in a run of 10 lines, %lld in one of 100000\n",
+              static_cast<long long>(few.allocations), static_cast<long long>(many.allocations));
 }
 
 }  // namespace
