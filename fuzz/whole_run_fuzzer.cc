@@ -22,6 +22,13 @@
 namespace {
 
 int g_console = -1;
+std::string g_folder;
+
+// The folder goes when the fuzzing process ends normally (libFuzzer's time limit).
+void remove_folder() {
+  for (const char* name : {"prog.kvx", "prog.for", "kalvo.syn"}) std::remove(name);
+  if (chdir("/") == 0) rmdir(g_folder.c_str());
+}
 
 void write_file(const char* name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -41,8 +48,9 @@ bool read_file(const char* name, std::string& bytes) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Each fuzzing process works in a folder of its own, in memory where there is one.
   const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-  std::string folder = std::string(base != nullptr ? base : "/tmp") + "/kalvo-fuzz-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) std::abort();
+  g_folder = std::string(base != nullptr ? base : "/tmp") + "/kalvo-fuzz-XXXXXX";
+  if (mkdtemp(g_folder.data()) == nullptr || chdir(g_folder.c_str()) != 0) std::abort();
+  std::atexit(remove_folder);
   g_console = kalvo::fuzz::memory_file("console");
   static const char* const argv[] = {"kalvo", "prog"};
   kalvo::set_arguments(2, argv);
