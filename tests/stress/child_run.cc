@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -45,7 +46,7 @@ ChildResult run_child(const ChildSetup& setup) {
     dup2(out, 1);
     dup2(err_pipe[1], 2);
     if (setup.file_size_limit != 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, setup.ignore_file_size_signal ? SIG_IGN : SIG_DFL);
       const rlimit limit{setup.file_size_limit, setup.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -100,6 +101,39 @@ ChildResult run_child(const ChildSetup& setup) {
     result.signal = WTERMSIG(wait_status);
   }
   return result;
+}
+
+namespace {
+
+std::string escaped(const std::string& bytes, size_t from, size_t n) {
+  std::string out;
+  for (size_t i = from; i < bytes.size() && i < from + n; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string difference(const std::string& expected, const std::string& actual) {
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  const size_t from = at > 40 ? at - 40 : 0;
+  return "first difference at byte " + std::to_string(at) + " (expected " +
+         std::to_string(expected.size()) + " bytes, got " + std::to_string(actual.size()) +
+         ")\n  expected: ..." + escaped(expected, from, 120) + "\n  actual:   ..." +
+         escaped(actual, from, 120);
 }
 
 std::string read_file(const fs::path& path) {

@@ -15,8 +15,10 @@ struct ChildSetup {
   std::filesystem::path work;  // the current folder of the run
   std::vector<std::string> args{"prog"};
   std::string stdout_path;       // empty: a pipe read back into `console`
-  uint64_t file_size_limit = 0;  // 0: none; else RLIMIT_FSIZE with SIGXFSZ ignored
-  size_t console_tail = 0;       // 0: keep all of the console; else only its end
+  uint64_t file_size_limit = 0;  // 0: none; else RLIMIT_FSIZE
+  bool ignore_file_size_signal =
+      true;                 // SIGXFSZ ignored, as by a build system, or left as a shell leaves it
+  size_t console_tail = 0;  // 0: keep all of the console; else only its end
 };
 
 struct ChildResult {
@@ -45,6 +47,10 @@ ChildSetup setup_in(const std::filesystem::path& work, Adjust adjust) {
 inline ChildSetup setup_in(const std::filesystem::path& work) {
   return setup_in(work, [](ChildSetup&) {});
 }
+
+// Where two byte strings first differ and what stands there, escaped, for a failure
+// message that stays short however long the strings are.
+std::string difference(const std::string& expected, const std::string& actual);
 
 // Helpers for the files of a run.
 std::string read_file(const std::filesystem::path& path);

@@ -120,8 +120,11 @@ TEST(FaultInjection, FileSizeLimitInTheMiddleOfTheOutput) {
   EXPECT_EQ(result.status, 135);
   EXPECT_EQ(result.error, "");
   const size_t k = last_progress(result.console);
-  EXPECT_EQ(result.console, kHeader + progress(1, k) + kErase +
-                                "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n");
+  EXPECT_TRUE(result.console == (kHeader + progress(1, k) + kErase +
+                                 "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n"))
+      << difference(kHeader + progress(1, k) + kErase +
+                        "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n",
+                    result.console);
   // The failure is seen once more than the limit has been handed over, and within a block.
   const size_t handed_over = reference::run(nullptr, joined(lines, k - 1)).output.size();
   EXPECT_GT(handed_over, kLimit);
@@ -132,6 +135,35 @@ TEST(FaultInjection, FileSizeLimitInTheMiddleOfTheOutput) {
   EXPECT_GT(output.size() + kRecordBlockSize, kLimit);
   EXPECT_TRUE(full.starts_with(output)) << "the output is not a prefix of the full output";
   EXPECT_TRUE(file_state(scratch.path() / "prog.kvx") == before);
+}
+
+// The same limit as a shell's "ulimit -f" leaves it, with SIGXFSZ at its default action,
+// which ends the process unless the program ignores the signal: the run must still stop
+// with 903 and finish its files rather than die with the records it held back.
+// Disabled until main ignores SIGXFSZ as it ignores SIGPIPE; the run is killed today.
+TEST(FaultInjection, DISABLED_FileSizeLimitWithTheSignalAtItsDefault) {
+  Scratch scratch("fsize-signal");
+  const std::vector<std::string> lines = program_lines(5000);
+  const std::string input = joined(lines, lines.size());
+  write_file(scratch.path() / "prog.kvx", input);
+  const std::string full = reference::run(nullptr, input).output;
+  constexpr uint64_t kLimit = 150000;
+
+  const ChildResult result = run_child(setup_in(scratch.path(), [&](ChildSetup& s) {
+    s.file_size_limit = kLimit;
+    s.ignore_file_size_signal = false;
+  }));
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 135);
+  const size_t k = last_progress(result.console);
+  EXPECT_TRUE(result.console == (kHeader + progress(1, k) + kErase +
+                                 "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n"))
+      << difference(kHeader + progress(1, k) + kErase +
+                        "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n",
+                    result.console);
+  const std::string output = read_file(scratch.path() / "prog.for");
+  EXPECT_GT(output.size() + kRecordBlockSize, kLimit);
+  EXPECT_TRUE(full.starts_with(output));
 }
 
 // Every record fits the buffer, so the limit is met only when the stop writes it out: the
@@ -148,7 +180,7 @@ TEST(FaultInjection, FileSizeLimitWhenTheStopWritesTheOutput) {
   const ChildResult result =
       run_child(setup_in(scratch.path(), [&](ChildSetup& s) { s.file_size_limit = 500; }));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.console, full.console);
+  EXPECT_TRUE(result.console == (full.console)) << difference(full.console, result.console);
   EXPECT_EQ(result.error, "kalvo: error writing file prog.for: File too large\n");
   EXPECT_EQ(read_file(scratch.path() / "prog.for"), full.output.substr(0, 500));
   EXPECT_TRUE(file_state(scratch.path() / "prog.kvx") == before);
@@ -174,8 +206,11 @@ TEST(FaultInjection, FullFileSystemUnderTheOutput) {
   EXPECT_EQ(result.status, 135);
   EXPECT_EQ(result.error, "");
   const size_t k = last_progress(result.console);
-  EXPECT_EQ(result.console, kHeader + progress(1, k) + kErase +
-                                "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n");
+  EXPECT_TRUE(result.console == (kHeader + progress(1, k) + kErase +
+                                 "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n"))
+      << difference(kHeader + progress(1, k) + kErase +
+                        "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n",
+                    result.console);
   const std::string output = read_file(work / "prog.for");
   EXPECT_GT(output.size(), 0u);
   EXPECT_LE(output.size(), 64u * 1024);
@@ -255,7 +290,7 @@ TEST_P(FolderNames, FailWithTheirStopAndLoseNothing) {
 
   const ChildResult result = run_child(setup_in(scratch.path()));
   EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.console, c.console);
+  EXPECT_TRUE(result.console == (c.console)) << difference(c.console, result.console);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(read_file(scratch.path() / c.folder / "inside"), "kept");
   if (std::string(c.folder) != "prog.kvx") {

@@ -110,10 +110,10 @@ TEST_P(HostileFiles, EndsAsThePlainModelSaysAndLeavesTheInputAlone) {
   }
   EXPECT_TRUE(result.status == 0 || result.status == 208 || result.status == 209) << result.status;
   EXPECT_EQ(result.status, expected.status);
-  EXPECT_TRUE(result.console == expected.console) << "the console differs from the model";
+  EXPECT_TRUE(result.console == expected.console) << difference(expected.console, result.console);
   EXPECT_EQ(result.error, "");
-  EXPECT_TRUE(read_file(scratch.path() / "prog.for") == expected.output)
-      << "the output differs from the model";
+  const std::string output = read_file(scratch.path() / "prog.for");
+  EXPECT_TRUE(output == expected.output) << difference(expected.output, output);
   EXPECT_TRUE(file_state(scratch.path() / "prog.kvx") == input_before);
   EXPECT_TRUE(file_state(scratch.path() / "kalvo.syn") == synonyms_before);
 }
