@@ -35,7 +35,8 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
     ++line_number;
     write_progress_line(line_number);
     // read_record sets every column: the record's data, then blanks.
-    const IoStatus status = read_record(input, g_line);
+    int32_t columns = 0;
+    const IoStatus status = read_record(input, g_line, columns);
     if (status < 0) {
       write_erase_record();
       plain_stop();
@@ -48,16 +49,23 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
     // Tested before the comment mark, which "*" also is.
     if (g_line[0] == '*' && g_line[1] == ':') continue;
 
+    // The line's length is carried from step to step: each knows where its text ends.
+    int32_t length = trimmed_length(g_line, columns);
     if (!is_comment(g_line[0])) {
-      apply_synonyms(g_line, table, line_number);
-      if (split_statements(g_line, kSeparator, kBreakMark, kSeparatorText, kBreakText) != 0) {
+      if (table.count > 0) {
+        apply_synonyms(g_line, table, line_number);
+        length = trimmed_length(g_line);
+      }
+      if (split_statements(g_line, length, kSeparator, kBreakMark, kSeparatorText, kBreakText,
+                           columns) != 0) {
         write_console_formatted(
             {lit("0Line"), iw(line_number, 6), lit(" truncated when substituting EOL.")});
         stop_with_code(2001, "2001");
       }
+      length = trimmed_length(g_line, columns);
     }
 
-    if (write_record(output, g_line, trimmed_length(g_line)) != 0) {
+    if (write_record(output, g_line, length) != 0) {
       write_erase_record();
       write_console_list({"Error writing file ", base_name, ".for"});
       stop_with_code(903, "903");

@@ -121,8 +121,26 @@ IoStatus open_or_create(RecordFile& file, std::string_view name) {
   return 0;
 }
 
-IoStatus read_record(RecordFile& file, Line& line) {
+IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
   if (file.fd < 0) return EBADF;
+
+  // Nearly every record lies whole in the block, begins with data and ends with its LF:
+  // one scan finds where its data ends, and that is all there is to do.
+  if (file.pos < file.end && !is_filler(file.buffer[file.pos])) {
+    const char* const p = file.buffer.data() + file.pos;
+    const size_t n = file.end - file.pos;
+    if (const auto* lf = static_cast<const char*>(std::memchr(p, '\n', n))) {
+      const auto upto = static_cast<size_t>(lf - p);
+      const auto* cr = static_cast<const char*>(std::memchr(p, '\r', upto));
+      const size_t data = cr != nullptr ? static_cast<size_t>(cr - p) : upto;
+      const size_t take = std::min<size_t>(data, kLineWidth);
+      std::memcpy(line.data(), p, take);
+      std::memset(line.data() + take, ' ', kLineWidth - take);
+      file.pos += upto + 1;
+      columns = static_cast<int32_t>(take);
+      return 0;
+    }
+  }
 
   // A run of Ctrl-Z and NUL bytes that reaches the end of the file is no data, so before
   // the line is touched make sure something else follows such a run. What of it spans
@@ -147,7 +165,7 @@ IoStatus read_record(RecordFile& file, Line& line) {
     data_length += static_cast<int64_t>(n);
     file.pos = file.end;
   }
-  std::memcpy(line.data(), held.data(), static_cast<size_t>(col));
+  if (col > 0) std::memcpy(line.data(), held.data(), static_cast<size_t>(col));
 
   bool in_data = true;  // no CR met yet: bytes still belong to the record's data
   int64_t trailing_fillers = 0;
@@ -190,7 +208,13 @@ IoStatus read_record(RecordFile& file, Line& line) {
     file.pos = file.end;
   }
   std::memset(line.data() + col, ' ', static_cast<size_t>(kLineWidth - col));
+  columns = col;
   return 0;
+}
+
+IoStatus read_record(RecordFile& file, Line& line) {
+  int32_t columns = 0;
+  return read_record(file, line, columns);
 }
 
 IoStatus write_record(RecordFile& file, const Line& text, int32_t n) {

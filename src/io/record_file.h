@@ -47,6 +47,10 @@ IoStatus open_or_create(RecordFile& file, std::string_view name);
 // Reads the next record into `line`, blanks behind its data. -1 at the end of the data.
 IoStatus read_record(RecordFile& file, Line& line);
 
+// The same, and `columns` receives how many columns the record's data filled: behind them
+// the line holds only blanks.
+IoStatus read_record(RecordFile& file, Line& line, int32_t& columns);
+
 // Writes columns 1 to n (0 to 255) of `text` and CR LF as one record.
 IoStatus write_record(RecordFile& file, const Line& text, int32_t n);
 

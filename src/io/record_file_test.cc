@@ -126,6 +126,31 @@ TEST_F(RecordFileTest, FillerRunAcrossWholeBlocks) {
             (std::vector<std::string>{padded("a"), run.substr(0, 255)}));
 }
 
+// The count of filled columns that the pipeline takes its trimmed length from: the
+// record's data (at most 255 bytes), whether the record lies in one block or spans several.
+TEST_F(RecordFileTest, ReadRecordTellsHowManyColumnsTheDataFilled) {
+  using namespace std::string_literals;
+  const std::string long_line(300, 'x');
+  put("in", "ab  \r\n\n\x1a\x1a\ny\rz\n" + long_line + "\n\0\0 \nlast\x1a"s);
+  const std::vector<int32_t> expected = {4, 0, 2, 1, 255, 3, 4};
+  for (const size_t read_size : {size_t{1}, size_t{5}, size_t{64}, kRecordBlockSize}) {
+    auto file = std::make_unique<RecordFile>();
+    ASSERT_EQ(open_existing(*file, path("in")), 0);
+    file->read_size = read_size;
+    std::vector<int32_t> got;
+    Line line;
+    int32_t columns = -1;
+    while (read_record(*file, line, columns) == 0) {
+      got.push_back(columns);
+      for (int32_t c = columns; c < kLineWidth; ++c) {
+        EXPECT_EQ(line[static_cast<size_t>(c)], ' ') << "reads of " << read_size;
+      }
+    }
+    EXPECT_EQ(got, expected) << "reads of " << read_size;
+    EXPECT_EQ(close_file(*file), 0);
+  }
+}
+
 TEST_F(RecordFileTest, WriteRecordAppendsCrLfAndTranslatesNothing) {
   auto file = std::make_unique<RecordFile>();
   ASSERT_EQ(open_or_create(*file, path("out")), 0);
