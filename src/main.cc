@@ -40,9 +40,11 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   _setmode(2, _O_BINARY);
   kalvo::set_arguments_from_command_line(GetCommandLineA());
 #else
-  // A closed pipe on standard output must show up as a failed write, not kill the run
-  // before the files are finished.
+  // A closed pipe on standard output, or a file grown to the size limit, must show up as a
+  // failed write with its message and stop code, not kill the run before the files are
+  // finished.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   kalvo::set_arguments(argc, argv);
 #endif
   try {
