@@ -34,21 +34,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string stream(reinterpret_cast<const char*>(data) + 1 + schedule_length,
                            size - 1 - schedule_length);
   set_content(g_bytes, stream);
-  const std::vector<std::string> expected = kalvo::reference::records(stream);
+  const std::vector<std::string> expected = kalvo::reference::record_data(stream);
 
   FUZZ_CHECK(kalvo::open_existing(g_file, g_name) == 0);
   kalvo::Line line;
   size_t turn = 0;
-  for (const std::string& record : expected) {
-    g_file.read_size = schedule[turn++ % schedule.size()];
+  // Both forms of the read, chosen by the high bits of the first byte in turn; the second
+  // also tells how many columns the data filled.
+  const unsigned forms = data[0] >> 3;
+  for (const std::string& data : expected) {
+    g_file.read_size = schedule[turn % schedule.size()];
     line.fill('\xa5');  // columns the read leaves unset show up
-    FUZZ_CHECK(kalvo::read_record(g_file, line) == 0);
-    FUZZ_CHECK(std::string(line.data(), line.size()) == record);
+    if (((forms >> (turn++ % 5)) & 1) == 0) {
+      FUZZ_CHECK(kalvo::read_record(g_file, line) == 0);
+    } else {
+      int32_t columns = -1;
+      FUZZ_CHECK(kalvo::read_record(g_file, line, columns) == 0);
+      FUZZ_CHECK(columns == static_cast<int32_t>(std::min<size_t>(data.size(), line.size())));
+    }
+    FUZZ_CHECK(std::string(line.data(), line.size()) == kalvo::reference::padded(data));
   }
   for (int again = 0; again < 2; ++again) {
     g_file.read_size = schedule[turn++ % schedule.size()];
     line.fill('\xa5');
-    FUZZ_CHECK(kalvo::read_record(g_file, line) == -1);
+    int32_t columns = -1;
+    FUZZ_CHECK((again == 0 ? kalvo::read_record(g_file, line)
+                           : kalvo::read_record(g_file, line, columns)) == -1);
     FUZZ_CHECK(line[0] == '\xa5' && line[254] == '\xa5');  // left unchanged at the end
   }
   FUZZ_CHECK(kalvo::close_file(g_file) == 0);

@@ -29,9 +29,9 @@ inline std::string padded(std::string_view text) {
   return columns;
 }
 
-// The records of a file, each as its 255 columns. Ctrl-Z and NUL bytes at the very end
-// are no data; a record is cut at its LF, its data at the first CR.
-inline std::vector<std::string> records(std::string_view file) {
+// The data of each record of a file, whole. Ctrl-Z and NUL bytes at the very end are no
+// data; a record is cut at its LF, its data at the first CR.
+inline std::vector<std::string> record_data(std::string_view file) {
   size_t size = file.size();
   while (size > 0 && (file[size - 1] == '\x1a' || file[size - 1] == '\0')) --size;
   std::vector<std::string> out;
@@ -39,11 +39,17 @@ inline std::vector<std::string> records(std::string_view file) {
   while (pos < size) {
     size_t lf = file.find('\n', pos);
     if (lf == std::string_view::npos || lf >= size) lf = size;
-    std::string_view record = file.substr(pos, lf - pos);
-    record = record.substr(0, record.find('\r'));
-    out.push_back(padded(record));
+    const std::string_view record = file.substr(pos, lf - pos);
+    out.emplace_back(record.substr(0, record.find('\r')));
     pos = lf + 1;
   }
+  return out;
+}
+
+// The records of a file as they reach a line: 255 columns each.
+inline std::vector<std::string> records(std::string_view file) {
+  std::vector<std::string> out;
+  for (const std::string& data : record_data(file)) out.push_back(padded(data));
   return out;
 }
 
