@@ -140,8 +140,7 @@ TEST(FaultInjection, FileSizeLimitInTheMiddleOfTheOutput) {
 // The same limit as a shell's "ulimit -f" leaves it, with SIGXFSZ at its default action,
 // which ends the process unless the program ignores the signal: the run must still stop
 // with 903 and finish its files rather than die with the records it held back.
-// Disabled until main ignores SIGXFSZ as it ignores SIGPIPE; the run is killed today.
-TEST(FaultInjection, DISABLED_FileSizeLimitWithTheSignalAtItsDefault) {
+TEST(FaultInjection, FileSizeLimitWithTheSignalAtItsDefault) {
   Scratch scratch("fsize-signal");
   const std::vector<std::string> lines = program_lines(5000);
   const std::string input = joined(lines, lines.size());
