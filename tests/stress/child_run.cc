@@ -58,10 +58,14 @@ ChildResult run_child(const ChildSetup& setup) {
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (setup.console_closed) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
 
   ChildResult result;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_pipes = 2;
+  int open_pipes = setup.console_closed ? 1 : 2;
   std::vector<char> chunk(1 << 16);
   while (open_pipes > 0) {
     if (poll(fds, 2, -1) < 0) {

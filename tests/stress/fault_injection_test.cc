@@ -1,4 +1,5 @@
-// Faults injected with the real mechanisms: standard output on /dev/full, a file-size
+// Faults injected with the real mechanisms: standard output on /dev/full and on a closed
+// pipe, a file-size
 // limit hit in the middle of the output and at the stop, a full small file system under
 // the output and under standard output, and the input, the output and kalvo.syn being
 // folders. Each run shows exact console bytes and ends with its status; the output holds
@@ -97,6 +98,23 @@ TEST(FaultInjection, StandardOutputOnDevFull) {
       run_child(setup_in(scratch.path(), [&](ChildSetup& s) { s.stdout_path = "/dev/full"; }));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.error, "kalvo: cannot write to standard output: No space left on device\n");
+  EXPECT_FALSE(fs::exists(scratch.path() / "prog.for"));
+  EXPECT_TRUE(file_state(scratch.path() / "prog.kvx") == before);
+}
+
+// Standard output is a pipe whose reader has gone: the write fails (the program does not
+// let SIGPIPE end it) and the run ends as on /dev/full.
+TEST(FaultInjection, StandardOutputAClosedPipe) {
+  Scratch scratch("closed-pipe");
+  write_file(scratch.path() / "prog.kvx", "      X = 1\r\n");
+  age(scratch.path() / "prog.kvx");
+  const FileState before = file_state(scratch.path() / "prog.kvx");
+
+  const ChildResult result =
+      run_child(setup_in(scratch.path(), [](ChildSetup& s) { s.console_closed = true; }));
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.error, "kalvo: cannot write to standard output: Broken pipe\n");
   EXPECT_FALSE(fs::exists(scratch.path() / "prog.for"));
   EXPECT_TRUE(file_state(scratch.path() / "prog.kvx") == before);
 }
