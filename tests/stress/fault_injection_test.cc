@@ -1,9 +1,9 @@
 // Faults injected with the real mechanisms: standard output on /dev/full and on a closed
 // pipe, a file-size limit hit in the middle of the output and at the stop, a full small
 // file system under the output and under standard output, and the input, the output and
-// kalvo.syn being folders. Each run shows exact console bytes and ends with its status; the output holds
-// a prefix of the full output, nothing of what was handed over before is lost, and the
-// input keeps its bytes and its modification time.
+// kalvo.syn being folders. Each run shows exact console bytes and ends with its status;
+// the output holds a prefix of the full output, nothing of what was handed over before is
+// lost, and the input keeps its bytes and its modification time.
 #include <sys/mount.h>
 
 #include <gtest/gtest.h>
