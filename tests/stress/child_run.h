@@ -16,8 +16,9 @@ struct ChildSetup {
   std::vector<std::string> args{"prog"};
   std::string stdout_path;       // empty: a pipe read back into `console`
   uint64_t file_size_limit = 0;  // 0: none; else RLIMIT_FSIZE
-  bool ignore_file_size_signal =
-      true;  // SIGXFSZ ignored, as by a build system, or left as a shell leaves it
+  // With a limit: SIGXFSZ ignored, as a build system may leave it, or at its default, as a
+  // shell leaves it.
+  bool ignore_file_size_signal = true;
   bool console_closed = false;  // the reader of the pipe has gone before the run starts
   size_t console_tail = 0;      // 0: keep all of the console; else only its end
 };
