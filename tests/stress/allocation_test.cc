@@ -16,18 +16,8 @@
 #include "io/console.h"
 #include "io/stop.h"
 
-namespace {
-
-bool g_counting = false;
-int64_t g_allocations = 0;
-
-void note_allocation() {
-  if (g_counting) ++g_allocations;
-}
-
-}  // namespace
-
-// Under AddressSanitizer the sanitizer owns these functions; the test is skipped there.
+// Under AddressSanitizer the sanitizer owns the allocation functions; the test is
+// skipped there.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
 #define KALVO_COUNT_ALLOCATIONS 1
 #elif defined(__has_feature)
@@ -35,6 +25,19 @@ void note_allocation() {
 #define KALVO_COUNT_ALLOCATIONS 1
 #endif
 #endif
+
+namespace {
+
+bool g_counting = false;
+int64_t g_allocations = 0;
+
+#ifdef KALVO_COUNT_ALLOCATIONS
+void note_allocation() {
+  if (g_counting) ++g_allocations;
+}
+#endif
+
+}  // namespace
 
 #ifdef KALVO_COUNT_ALLOCATIONS
 extern "C" {
