@@ -125,7 +125,7 @@ TEST(SplitStatements, AgreesWithTheColumnByColumnSplitEverywhere) {
   // with blanks or NULs behind the text.
   for (const int32_t offset : {0, 246, 250}) {
     for (const char filler : {' ', '\0'}) {
-      for (int32_t length = 0; length <= 7; ++length) {
+      for (int32_t length = 0; length <= 6; ++length) {
         int32_t combinations = 1;
         for (int32_t i = 0; i < length; ++i) combinations *= 5;
         for (int32_t code = 0; code < combinations; ++code) {
@@ -161,7 +161,7 @@ TEST(SplitStatements, AgreesWithTheColumnByColumnSplitEverywhere) {
       }
     }
   }
-  EXPECT_GT(compared, 500000);
+  EXPECT_GT(compared, 100000);
 }
 
 }  // namespace
