@@ -11,4 +11,8 @@ namespace kalvo {
 // column, so an occurrence that begins inside a failed partial match is not found.
 int32_t find_target(const Line& line, const Line& target, int32_t start);
 
+// The same with the trimmed_length of the line and of the target known to the caller.
+int32_t find_target(const Line& line, int32_t length, const Line& target, int32_t target_length,
+                    int32_t start);
+
 }  // namespace kalvo

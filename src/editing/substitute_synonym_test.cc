@@ -4,6 +4,7 @@
 
 #include "io/console_capture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -156,6 +157,85 @@ TEST(SubstituteSynonym, TooLongWinsOverAContradictingColumn) {
   EXPECT_EQ(substitute_synonym(line, make_line("X"), make_line("ABCDEFG"), 251), -1);
   EXPECT_EQ(all_columns(line), all_columns(make_line(x(250))));
   EXPECT_EQ(console.bytes(), "");
+}
+
+// The substitution as plainly as it can be said: the new text is the columns in front of
+// the occurrence, the synonym and the tail, laid over the line; what the old text covered
+// beyond it becomes blanks.
+int32_t plain_substitution(Line& line, const Line& target, const Line& synonym, int32_t column) {
+  const int32_t length = trimmed_length(line);
+  const int32_t target_length = trimmed_length(target);
+  const int32_t synonym_length = trimmed_length(synonym);
+  if (length - target_length + synonym_length > 255) return -1;
+  const std::string old_text(line.data(), static_cast<size_t>(length));
+  const std::string new_text = old_text.substr(0, static_cast<size_t>(column - 1)) +
+                               std::string(synonym.data(), static_cast<size_t>(synonym_length)) +
+                               old_text.substr(static_cast<size_t>(column - 1 + target_length));
+  std::fill_n(line.begin(), length, ' ');
+  std::copy(new_text.begin(), new_text.end(), line.begin());
+  const bool ends_the_line = column - 1 + target_length == length;
+  return ends_the_line && column > 1 ? 0 : column + synonym_length;
+}
+
+// Every occurrence column of short texts, at the start of the line and where the line
+// reaches column 255, with blanks or NULs behind the text.
+TEST(SubstituteSynonym, AgreesWithThePlainSubstitutionEverywhere) {
+  constexpr char alphabet[] = {'A', ' ', '\0'};
+  auto word = [&](int32_t length, int32_t code, char last) {
+    std::string text;
+    for (int32_t i = 0; i < length; ++i, code /= 3) text += alphabet[code % 3];
+    if (length > 0) text.back() = last;  // the text ends where its trimmed length says
+    return text;
+  };
+  const std::string synonyms[] = {"S", " S", "S\0T", "STUVWXY"};
+  int32_t compared = 0;
+  for (const int32_t offset : {0, 248}) {
+    for (const char filler : {' ', '\0'}) {
+      for (int32_t length = 1; length <= 6; ++length) {
+        int32_t combinations = 1;
+        for (int32_t i = 0; i < length; ++i) combinations *= 3;
+        for (int32_t code = 0; code < combinations; ++code) {
+          Line line;
+          line.fill(filler);
+          const std::string text = std::string(static_cast<size_t>(offset), 'B') +
+                                   word(length, code, length % 2 == 0 ? 'A' : 'C');
+          std::copy_n(text.begin(), std::min<size_t>(text.size(), 255), line.begin());
+          const int32_t line_length = trimmed_length(line);
+          for (const char* target_text : {"A", "C", "AA", "A A", "B"}) {
+            const Line target = make_line(target_text);
+            const int32_t target_length = trimmed_length(target);
+            for (const std::string& synonym_text : synonyms) {
+              const Line synonym = make_line(synonym_text);
+              // Near the end of a long line only the columns of the short text matter.
+              const int32_t first_column = offset > 0 ? offset - 1 : 1;
+              for (int32_t column = first_column; column <= line_length - target_length + 1;
+                   ++column) {
+                Line expected = line;
+                const int32_t expected_result =
+                    plain_substitution(expected, target, synonym, column);
+                Line got = line;
+                ASSERT_EQ(substitute_synonym(got, target, synonym, column), expected_result)
+                    << testing::PrintToString(text) << " " << target_text << " -> "
+                    << testing::PrintToString(synonym_text) << " at " << column;
+                ASSERT_EQ(got, expected);
+                Line known = line;
+                ASSERT_EQ(substitute_synonym(known, line_length, target, target_length, synonym,
+                                             trimmed_length(synonym), column),
+                          expected_result);
+                ASSERT_EQ(known, expected);
+                if (expected_result >= 0) {
+                  ASSERT_EQ(trimmed_length(known),
+                            line_length - target_length + trimmed_length(synonym));
+                }
+                ++compared;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 20000);
 }
 
 }  // namespace
