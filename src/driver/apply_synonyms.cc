@@ -8,27 +8,114 @@
 #include "io/stop.h"
 
 namespace kalvo {
+namespace {
 
-void apply_synonyms(Line& line, const SynonymTable& table, int64_t line_number) {
-  const int32_t count = std::clamp(table.count, int32_t{0}, kMaxSynonyms);
-  // Each entry sees the line as the entries before it left it.
-  for (int32_t j = 0; j < count; ++j) {
+using EntrySet = SynonymIndex::EntrySet;
+
+uint32_t pair_key(char first, char second) {
+  return ((static_cast<unsigned char>(first) & 63u) << 6) |
+         (static_cast<unsigned char>(second) & 63u);
+}
+
+// Adds the entries whose target begins with one of the pairs that start at columns
+// from + 1 to to + 1 (the pair at element i is elements i and i + 1).
+void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index,
+               EntrySet& pending) {
+  uint64_t low = pending[0];
+  uint64_t high = pending[1];
+  for (int32_t i = from; i < to; ++i) {
+    const EntrySet& entries = index.starting_with[pair_key(line[i], line[i + 1])];
+    low |= entries[0];
+    high |= entries[1];
+  }
+  pending = {low, high};
+}
+
+// Leaves in the set only the entries behind entry j.
+void keep_behind(EntrySet& pending, int32_t j) {
+  if (j < 63) {
+    pending[0] &= ~uint64_t{0} << (j + 1);
+  } else {
+    pending[0] = 0;
+    if (j < 127) pending[1] &= ~uint64_t{0} << (j - 63);
+  }
+}
+
+[[noreturn]] void stop_truncated(int64_t line_number) {
+  write_console_formatted(
+      {lit("0Line"), iw(line_number, 6), lit(" truncated when synonyms are being applied.")});
+  stop_with_code(2000, "2000");
+}
+
+}  // namespace
+
+void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
+  for (int32_t k = 0; k < index.keys_count; ++k) index.starting_with[index.keys_set[k]] = {};
+  index.keys_count = 0;
+  index.single = {};
+  index.count = std::clamp(table.count, int32_t{0}, kMaxSynonyms);
+  for (int32_t j = 0; j < index.count; ++j) {
     const Synonym& entry = table.entries[static_cast<size_t>(j)];
+    const int32_t target_length = trimmed_length(entry.target);
+    index.target_length[static_cast<size_t>(j)] = target_length;
+    index.synonym_length[static_cast<size_t>(j)] = trimmed_length(entry.synonym);
+    const uint64_t bit = uint64_t{1} << (j % 64);
+    // A blank target is never found (the table holds none), so it needs no place.
+    if (target_length == 1) {
+      index.single[static_cast<size_t>(j / 64)] |= bit;
+    } else if (target_length > 1) {
+      const uint32_t key = pair_key(entry.target[0], entry.target[1]);
+      EntrySet& entries = index.starting_with[key];
+      if (entries[0] == 0 && entries[1] == 0) {
+        index.keys_set[static_cast<size_t>(index.keys_count++)] = static_cast<uint16_t>(key);
+      }
+      entries[static_cast<size_t>(j / 64)] |= bit;
+    }
+  }
+}
+
+int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
+                       const SynonymIndex& index, int64_t line_number) {
+  if (index.count == 0) return length;
+  // The entries that may occur in the line. A substitution adds those that may begin in
+  // the text it inserts or at either of its edges; an entry is only ever taken once, in
+  // table order, so one that a later entry's synonym brings in is never searched again.
+  EntrySet pending = index.single;
+  add_pairs(line, 0, length - 1, index, pending);
+  while (pending[0] != 0 || pending[1] != 0) {
+    const int32_t j =
+        pending[0] != 0 ? __builtin_ctzll(pending[0]) : 64 + __builtin_ctzll(pending[1]);
+    keep_behind(pending, j);
+    const Synonym& entry = table.entries[static_cast<size_t>(j)];
+    const int32_t target_length = index.target_length[static_cast<size_t>(j)];
+    const int32_t synonym_length = index.synonym_length[static_cast<size_t>(j)];
     // The search goes on behind each inserted synonym, so an entry whose synonym holds its
     // own target still comes to an end.
     int32_t column = 1;
     for (;;) {
-      column = find_target(line, entry.target, column);
+      column = find_target(line, length, entry.target, target_length, column);
       if (column == 0) break;
-      column = substitute_synonym(line, entry.target, entry.synonym, column);
-      if (column < 0) {
-        write_console_formatted(
-            {lit("0Line"), iw(line_number, 6), lit(" truncated when synonyms are being applied.")});
-        stop_with_code(2000, "2000");
-      }
+      const int32_t at = column;
+      column = substitute_synonym(line, length, entry.target, target_length, entry.synonym,
+                                  synonym_length, at);
+      if (column < 0) stop_truncated(line_number);
+      // Nothing behind the new text's last column holds anything.
+      length = trimmed_length(line, length - target_length + synonym_length);
+      add_pairs(line, std::max(at - 2, 0), std::min(at - 1 + synonym_length, length - 1), index,
+                pending);
+      keep_behind(pending, j);
       if (column == 0) break;
     }
   }
+  return length;
+}
+
+void apply_synonyms(Line& line, const SynonymTable& table, int64_t line_number) {
+  // Static, as the index of a whole table is too large for the stack; built afresh for
+  // every call, since the table may have changed in between.
+  static SynonymIndex index;
+  index_synonyms(table, index);
+  apply_synonyms(line, trimmed_length(line), table, index, line_number);
 }
 
 }  // namespace kalvo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "line.h"
@@ -10,5 +11,34 @@ namespace kalvo {
 // Applies every entry of the table to the line, in table order. Stops the run with code
 // 2000 when a substitution would pass column 255.
 void apply_synonyms(Line& line, const SynonymTable& table, int64_t line_number);
+
+// What the search needs of a table that no longer changes, worked out once: the lengths of
+// the texts, and which entries have a target that begins with a given pair of characters.
+// A line that holds no such pair cannot hold the target, so most entries are passed over
+// without a search.
+struct SynonymIndex {
+  // Bit j of word j / 64 stands for entry j (counted from 0).
+  using EntrySet = std::array<uint64_t, 2>;
+  // A pair of characters is known by the low six bits of each; pairs that share a key
+  // only cost a search that finds nothing.
+  static constexpr int32_t kPairKeys = 64 * 64;
+
+  int32_t count = 0;
+  std::array<int32_t, kMaxSynonyms> target_length{};
+  std::array<int32_t, kMaxSynonyms> synonym_length{};
+  // Entries whose target is a single character: searched in every line.
+  EntrySet single{};
+  std::array<EntrySet, kPairKeys> starting_with{};
+  // The keys set in starting_with, so that indexing another table clears only those.
+  std::array<uint16_t, kMaxSynonyms> keys_set{};
+  int32_t keys_count = 0;
+};
+
+void index_synonyms(const SynonymTable& table, SynonymIndex& index);
+
+// apply_synonyms for a line whose trimmed_length is `length`, with the index of the table.
+// Returns the trimmed_length of the line afterwards.
+int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
+                       const SynonymIndex& index, int64_t line_number);
 
 }  // namespace kalvo

@@ -93,5 +93,95 @@ TEST(ApplySynonyms, LineThatWouldPassColumn255StopsTheRunWithCode2000) {
   }
 }
 
+// The table applied as plainly as it can be said: entry by entry, the search column by
+// column with its resumption behind a failing column, the text rebuilt for every
+// substitution. False when a substitution would pass column 255.
+bool plain_application(std::string& text, const Entries& entries) {
+  for (const auto& [target, synonym] : entries) {
+    size_t from = 0;
+    for (;;) {
+      size_t found = std::string::npos;
+      while (from + target.size() <= text.size()) {
+        const size_t at = text.find(target[0], from);
+        if (at == std::string::npos || at + target.size() > text.size()) break;
+        size_t matched = 1;
+        while (matched < target.size() && target[matched] == text[at + matched]) ++matched;
+        if (matched == target.size()) {
+          found = at;
+          break;
+        }
+        from = at + matched + 1;
+      }
+      if (found == std::string::npos) break;
+      if (text.size() - target.size() + synonym.size() > 255) return false;
+      const bool ends_the_line = found + target.size() == text.size();
+      text = text.substr(0, found) + synonym + text.substr(found + target.size());
+      if (ends_the_line && found > 0) break;
+      from = found + synonym.size();
+    }
+  }
+  return true;
+}
+
+// Tables of up to 100 entries over a small alphabet, so that targets occur, overlap,
+// come and go with the synonyms of earlier entries, and lines reach column 255.
+TEST(ApplySynonyms, AgreesWithThePlainApplicationOnRandomTables) {
+  uint64_t state = 12345;
+  auto next = [&](uint32_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33) % n;
+  };
+  auto word = [&](uint32_t min_length, uint32_t max_length) {
+    static const char alphabet[] = "ABCA B;";
+    std::string text;
+    const uint32_t length = min_length + next(max_length - min_length + 1);
+    for (uint32_t i = 0; i < length; ++i) text += alphabet[next(7)];
+    while (!text.empty() && text.back() == ' ') text.back() = 'D';
+    return text;
+  };
+  static SynonymIndex index;
+  int32_t truncated = 0;
+  for (int32_t round = 0; round < 3000; ++round) {
+    Entries entries;
+    const uint32_t count = round % 10 == 0 ? 100 : 1 + next(12);
+    for (uint32_t j = 0; j < count; ++j) entries.emplace_back(word(1, 3), word(1, 4));
+    const SynonymTable table = make_table(entries);
+    index_synonyms(table, index);
+    for (int32_t k = 0; k < 5; ++k) {
+      const std::string text = word(0, next(4) == 0 ? 250 : 40);
+      std::string expected = text;
+      const bool fits = plain_application(expected, entries);
+      for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " line " << text
+                                        << (indexed ? " indexed" : " plain call"));
+        const ConsoleCapture console(true);
+        Line line = make_line(text);
+        int exit_status = -1;
+        int32_t length = -1;
+        try {
+          if (indexed) {
+            length = apply_synonyms(line, trimmed_length(line), table, index, 1);
+          } else {
+            apply_synonyms(line, table, 1);
+          }
+        } catch (const Stop& stop) {
+          exit_status = stop.exit_status;
+        }
+        if (fits) {
+          ASSERT_EQ(exit_status, -1);
+          ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
+          if (indexed) {
+            ASSERT_EQ(length, trimmed_length(line));
+          }
+        } else {
+          ASSERT_EQ(exit_status, 208);
+          ++truncated;
+        }
+      }
+    }
+  }
+  EXPECT_GT(truncated, 10);
+}
+
 }  // namespace
 }  // namespace kalvo

@@ -14,6 +14,7 @@ namespace kalvo {
 namespace {
 
 Line g_line;
+SynonymIndex g_index;
 
 // A statement separator becomes a line end and a tab; a break mark a bare line end.
 constexpr char kSeparator = ';';
@@ -30,6 +31,8 @@ void write_erase_record() { write_console_formatted({lit("+             "), nx(1
 
 void process_lines(RecordFile& input, RecordFile& output, std::string_view base_name,
                    const SynonymTable& table) {
+  // The table no longer changes: what the search needs of it is worked out once.
+  index_synonyms(table, g_index);
   int64_t line_number = 0;
   for (;;) {
     ++line_number;
@@ -52,10 +55,7 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
     // The line's length is carried from step to step: each knows where its text ends.
     int32_t length = trimmed_length(g_line, columns);
     if (!is_comment(g_line[0])) {
-      if (table.count > 0) {
-        apply_synonyms(g_line, table, line_number);
-        length = trimmed_length(g_line);
-      }
+      length = apply_synonyms(g_line, length, table, g_index, line_number);
       if (split_statements(g_line, length, kSeparator, kBreakMark, kSeparatorText, kBreakText,
                            columns) != 0) {
         write_console_formatted(
