@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "editing/find_target.h"
 #include "editing/substitute_synonym.h"
 #include "io/console.h"
@@ -17,18 +21,59 @@ uint32_t pair_key(char first, char second) {
          (static_cast<unsigned char>(second) & 63u);
 }
 
-// Adds the entries whose target begins with one of the pairs that start at columns
-// from + 1 to to + 1 (the pair at element i is elements i and i + 1).
+// Adds the entries whose target begins with one of the pairs at elements i and i + 1 for
+// i from `from` to `to` - 1 (to < 255). With both words or, for a table of up to 64
+// entries, the first alone.
+template <bool kBothWords>
 void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index,
                EntrySet& pending) {
+  const char* const text = line.data();
+  const uint64_t* const low_sets = index.starting_with_low.data();
+  const uint64_t* const high_sets = index.starting_with_high.data();
   uint64_t low = pending[0];
   uint64_t high = pending[1];
-  for (int32_t i = from; i < to; ++i) {
-    const EntrySet& entries = index.starting_with[pair_key(line[i], line[i + 1])];
-    low |= entries[0];
-    high |= entries[1];
+  int32_t i = from;
+#if defined(__SSE2__)
+  // Eight keys at a time: the first characters of the pairs shifted into the high six bits
+  // of a 12-bit key, the second characters in the low six, in one 16-bit lane each. The
+  // loads reach element i + 8, inside the line while i + 9 <= 255.
+  const __m128i six_bits = _mm_set1_epi16(63);
+  for (; i + 8 <= to && i + 9 <= kLineWidth; i += 8) {
+    const __m128i firsts = _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i)), _mm_setzero_si128());
+    const __m128i seconds = _mm_unpacklo_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i + 1)), _mm_setzero_si128());
+    const __m128i keys = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(firsts, six_bits), 6),
+                                      _mm_and_si128(seconds, six_bits));
+    auto take = [&](int key) {
+      low |= low_sets[key];
+      if constexpr (kBothWords) high |= high_sets[key];
+    };
+    take(_mm_extract_epi16(keys, 0));
+    take(_mm_extract_epi16(keys, 1));
+    take(_mm_extract_epi16(keys, 2));
+    take(_mm_extract_epi16(keys, 3));
+    take(_mm_extract_epi16(keys, 4));
+    take(_mm_extract_epi16(keys, 5));
+    take(_mm_extract_epi16(keys, 6));
+    take(_mm_extract_epi16(keys, 7));
+  }
+#endif
+  for (; i < to; ++i) {
+    const uint32_t key = pair_key(text[i], text[i + 1]);
+    low |= low_sets[key];
+    if constexpr (kBothWords) high |= high_sets[key];
   }
   pending = {low, high};
+}
+
+void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index,
+               EntrySet& pending) {
+  if (index.count <= 64) {
+    add_pairs<false>(line, from, to, index, pending);
+  } else {
+    add_pairs<true>(line, from, to, index, pending);
+  }
 }
 
 // Leaves in the set only the entries behind entry j.
@@ -50,7 +95,10 @@ void keep_behind(EntrySet& pending, int32_t j) {
 }  // namespace
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
-  for (int32_t k = 0; k < index.keys_count; ++k) index.starting_with[index.keys_set[k]] = {};
+  for (int32_t k = 0; k < index.keys_count; ++k) {
+    index.starting_with_low[index.keys_set[k]] = 0;
+    index.starting_with_high[index.keys_set[k]] = 0;
+  }
   index.keys_count = 0;
   index.single = {};
   index.count = std::clamp(table.count, int32_t{0}, kMaxSynonyms);
@@ -65,11 +113,12 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
       index.single[static_cast<size_t>(j / 64)] |= bit;
     } else if (target_length > 1) {
       const uint32_t key = pair_key(entry.target[0], entry.target[1]);
-      EntrySet& entries = index.starting_with[key];
-      if (entries[0] == 0 && entries[1] == 0) {
+      uint64_t& low = index.starting_with_low[key];
+      uint64_t& high = index.starting_with_high[key];
+      if (low == 0 && high == 0) {
         index.keys_set[static_cast<size_t>(index.keys_count++)] = static_cast<uint16_t>(key);
       }
-      entries[static_cast<size_t>(j / 64)] |= bit;
+      (j < 64 ? low : high) |= bit;
     }
   }
 }

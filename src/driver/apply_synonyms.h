@@ -28,7 +28,10 @@ struct SynonymIndex {
   std::array<int32_t, kMaxSynonyms> synonym_length{};
   // Entries whose target is a single character: searched in every line.
   EntrySet single{};
-  std::array<EntrySet, kPairKeys> starting_with{};
+  // The entries that begin with the pair of each key: entries 0 to 63, and 64 to 99. Apart
+  // so that a table of up to 64 entries looks at one array alone.
+  std::array<uint64_t, kPairKeys> starting_with_low{};
+  std::array<uint64_t, kPairKeys> starting_with_high{};
   // The keys set in starting_with, so that indexing another table clears only those.
   std::array<uint16_t, kMaxSynonyms> keys_set{};
   int32_t keys_count = 0;
