@@ -1,5 +1,6 @@
 // apply_synonyms with 0, 10 and 100 synonyms over realistic edited lines, and with 100
-// over the worst-case lines. Each iteration copies the line first.
+// over the worst-case lines: as a plain call (which indexes the table each time) and as
+// the pipeline calls it. Each iteration copies the line first.
 #include <benchmark/benchmark.h>
 
 #include "driver/apply_synonyms.h"
@@ -23,6 +24,25 @@ void BM_ApplySynonyms(benchmark::State& state, Shape shape) {
 }
 BENCHMARK_CAPTURE(BM_ApplySynonyms, typical, Shape::typical)->Arg(0)->Arg(10)->Arg(100);
 BENCHMARK_CAPTURE(BM_ApplySynonyms, worst, Shape::worst)->Arg(100);
+
+// The pipeline's way: the table indexed once, the line's length known.
+void BM_ApplySynonymsIndexed(benchmark::State& state, Shape shape) {
+  const auto& lines = statement_lines(shape);
+  const SynonymTable& table = table_of(shape, static_cast<int32_t>(state.range(0)));
+  static SynonymIndex index;
+  index_synonyms(table, index);
+  Line scratch;
+  size_t i = 0;
+  for (auto _ : state) {
+    scratch = lines[i++ % lines.size()];
+    benchmark::DoNotOptimize(apply_synonyms(scratch, trimmed_length(scratch), table, index, 1));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("items: lines");
+}
+BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, typical, Shape::typical)->Arg(0)->Arg(10)->Arg(100);
+BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, worst, Shape::worst)->Arg(100);
 
 }  // namespace
 }  // namespace kalvo::bench

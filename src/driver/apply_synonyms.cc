@@ -28,10 +28,16 @@ template <bool kBothWords>
 void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index,
                EntrySet& pending) {
   const char* const text = line.data();
-  const uint64_t* const low_sets = index.starting_with_low.data();
-  const uint64_t* const high_sets = index.starting_with_high.data();
+  const uint8_t* const group = index.group.data();
+  const uint64_t* const low_sets = index.group_low.data();
+  const uint64_t* const high_sets = index.group_high.data();
   uint64_t low = pending[0];
   uint64_t high = pending[1];
+  auto take = [&](uint32_t key) {
+    const uint8_t g = group[key];
+    low |= low_sets[g];
+    if constexpr (kBothWords) high |= high_sets[g];
+  };
   int32_t i = from;
 #if defined(__SSE2__)
   // Eight keys at a time: the first characters of the pairs shifted into the high six bits
@@ -45,25 +51,17 @@ void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& i
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i + 1)), _mm_setzero_si128());
     const __m128i keys = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(firsts, six_bits), 6),
                                       _mm_and_si128(seconds, six_bits));
-    auto take = [&](int key) {
-      low |= low_sets[key];
-      if constexpr (kBothWords) high |= high_sets[key];
-    };
-    take(_mm_extract_epi16(keys, 0));
-    take(_mm_extract_epi16(keys, 1));
-    take(_mm_extract_epi16(keys, 2));
-    take(_mm_extract_epi16(keys, 3));
-    take(_mm_extract_epi16(keys, 4));
-    take(_mm_extract_epi16(keys, 5));
-    take(_mm_extract_epi16(keys, 6));
-    take(_mm_extract_epi16(keys, 7));
+    take(static_cast<uint32_t>(_mm_extract_epi16(keys, 0)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(keys, 1)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(keys, 2)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(keys, 3)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(keys, 4)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(keys, 5)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(keys, 6)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(keys, 7)));
   }
 #endif
-  for (; i < to; ++i) {
-    const uint32_t key = pair_key(text[i], text[i + 1]);
-    low |= low_sets[key];
-    if constexpr (kBothWords) high |= high_sets[key];
-  }
+  for (; i < to; ++i) take(pair_key(text[i], text[i + 1]));
   pending = {low, high};
 }
 
@@ -95,11 +93,10 @@ void keep_behind(EntrySet& pending, int32_t j) {
 }  // namespace
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
-  for (int32_t k = 0; k < index.keys_count; ++k) {
-    index.starting_with_low[index.keys_set[k]] = 0;
-    index.starting_with_high[index.keys_set[k]] = 0;
-  }
+  for (int32_t k = 0; k < index.keys_count; ++k) index.group[index.keys_set[k]] = 0;
   index.keys_count = 0;
+  index.group_low = {};
+  index.group_high = {};
   index.single = {};
   index.count = std::clamp(table.count, int32_t{0}, kMaxSynonyms);
   for (int32_t j = 0; j < index.count; ++j) {
@@ -113,12 +110,12 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
       index.single[static_cast<size_t>(j / 64)] |= bit;
     } else if (target_length > 1) {
       const uint32_t key = pair_key(entry.target[0], entry.target[1]);
-      uint64_t& low = index.starting_with_low[key];
-      uint64_t& high = index.starting_with_high[key];
-      if (low == 0 && high == 0) {
+      if (index.group[key] == 0) {
         index.keys_set[static_cast<size_t>(index.keys_count++)] = static_cast<uint16_t>(key);
+        index.group[key] = static_cast<uint8_t>(index.keys_count);
       }
-      (j < 64 ? low : high) |= bit;
+      const uint8_t g = index.group[key];
+      (j < 64 ? index.group_low[g] : index.group_high[g]) |= bit;
     }
   }
 }

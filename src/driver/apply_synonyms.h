@@ -28,11 +28,14 @@ struct SynonymIndex {
   std::array<int32_t, kMaxSynonyms> synonym_length{};
   // Entries whose target is a single character: searched in every line.
   EntrySet single{};
-  // The entries that begin with the pair of each key: entries 0 to 63, and 64 to 99. Apart
-  // so that a table of up to 64 entries looks at one array alone.
-  std::array<uint64_t, kPairKeys> starting_with_low{};
-  std::array<uint64_t, kPairKeys> starting_with_high{};
-  // The keys set in starting_with, so that indexing another table clears only those.
+  // For each key of a pair, the number of its group of entries, 0 when no target begins
+  // with such a pair; and for each group, the entries in it: 0 to 63 in the low word, 64
+  // to 99 in the high one. Small arrays, so that the look-ups of every pair of the line
+  // stay in the nearest cache.
+  std::array<uint8_t, kPairKeys> group{};
+  std::array<uint64_t, kMaxSynonyms + 1> group_low{};
+  std::array<uint64_t, kMaxSynonyms + 1> group_high{};
+  // The keys that have a group, so that indexing another table clears only those.
   std::array<uint16_t, kMaxSynonyms> keys_set{};
   int32_t keys_count = 0;
 };
