@@ -1,7 +1,8 @@
-// Search and substitution through apply_synonyms on an arbitrary line and table: the loop
-// ends (libFuzzer's timeout catches one that does not), the line comes out as the plain
-// model edits it, a line that would pass column 255 stops the run with code 2000 and
-// holds what it held before that substitution, and nothing is written behind column 255.
+// Search and substitution through apply_synonyms (both forms, the pipeline's with the
+// index of the table) on an arbitrary line and table: the loop ends (libFuzzer's timeout
+// catches one that does not), the line comes out as the plain model edits it, a line that
+// would pass column 255 stops the run with code 2000 and holds what it held before that
+// substitution, and nothing is written behind column 255.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -21,6 +22,9 @@ namespace {
 
 int g_console = -1;
 kalvo::SynonymTable g_table;  // static: 100 entries of two lines each
+// Reused from one input to the next, as indexing another table must clear what the last
+// one left.
+kalvo::SynonymIndex g_index;
 
 // `text` in a slot of 255 columns, padded with blanks or NULs.
 void fill_slot(kalvo::Line& slot, const std::string& text, char pad) {
@@ -65,28 +69,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string expected = ref::text_of({line->data(), line->size()});
   const bool fits = ref::apply_table(expected, model);
 
-  kalvo::fuzz::clear(g_console);
-  kalvo::console_state() = {g_console, true};  // behind a progress line
-  int status = -1;
-  try {
-    kalvo::apply_synonyms(*line, g_table, line_number);
-  } catch (const kalvo::Stop& stop) {
-    status = stop.exit_status;
-  }
-  kalvo::console_state() = {1, false};
+  // Both forms: the one that takes the table alone, and the pipeline's, with the length
+  // carried in and out and the index of the table.
+  kalvo::index_synonyms(g_table, g_index);
+  const kalvo::Line original = *line;
+  for (int form = 0; form < 2; ++form) {
+    *line = original;
+    kalvo::fuzz::clear(g_console);
+    kalvo::console_state() = {g_console, true};  // behind a progress line
+    int status = -1;
+    int32_t length = -1;
+    try {
+      if (form == 0) {
+        kalvo::apply_synonyms(*line, g_table, line_number);
+      } else {
+        length = kalvo::apply_synonyms(*line, kalvo::trimmed_length(*line), g_table, g_index,
+                                       line_number);
+      }
+    } catch (const kalvo::Stop& stop) {
+      status = stop.exit_status;
+    }
+    kalvo::console_state() = {1, false};
 
-  FUZZ_CHECK(ref::text_of({line->data(), line->size()}) == expected);
-  for (size_t i = expected.size(); i < line->size(); ++i) {
-    FUZZ_CHECK((*line)[i] == ' ' || (*line)[i] == '\0');
-  }
-  if (fits) {
-    FUZZ_CHECK(status == -1);
-    FUZZ_CHECK(kalvo::fuzz::content(g_console).empty());
-  } else {
-    FUZZ_CHECK(status == 208);
-    FUZZ_CHECK(kalvo::fuzz::content(g_console) ==
-               "\r\n\r\nLine" + ref::iw(line_number, 6) +
-                   " truncated when synonyms are being applied.\r\nReturn code 2000\r\n\r\n");
+    FUZZ_CHECK(ref::text_of({line->data(), line->size()}) == expected);
+    for (size_t i = expected.size(); i < line->size(); ++i) {
+      FUZZ_CHECK((*line)[i] == ' ' || (*line)[i] == '\0');
+    }
+    if (fits) {
+      FUZZ_CHECK(status == -1);
+      FUZZ_CHECK(form == 0 || length == static_cast<int32_t>(expected.size()));
+      FUZZ_CHECK(kalvo::fuzz::content(g_console).empty());
+    } else {
+      FUZZ_CHECK(status == 208);
+      FUZZ_CHECK(kalvo::fuzz::content(g_console) ==
+                 "\r\n\r\nLine" + ref::iw(line_number, 6) +
+                     " truncated when synonyms are being applied.\r\nReturn code 2000\r\n\r\n");
+    }
   }
   return 0;
 }
