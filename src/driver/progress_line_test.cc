@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "io/console.h"
 #include "io/console_capture.h"
@@ -34,6 +35,27 @@ TEST(ProgressLine, WritesTheBytesOfItsFormattedRecord) {
       SCOPED_TRACE(n);
       EXPECT_EQ(progress_bytes(n, line_open), formatted_bytes(n, line_open));
     }
+  }
+}
+
+// The pipeline shows the numbers one by one: every carry, up to the widest the field
+// holds, and the number that no longer fits it.
+TEST(ProgressLine, CountsUpLikeItsFormattedRecord) {
+  auto run = [](int64_t from, int64_t to, bool fast) {
+    ConsoleCapture capture(true);
+    for (int64_t n = from; n <= to; ++n) {
+      if (fast) {
+        write_progress_line(n);
+      } else {
+        write_console_formatted({lit("+Reading line "), iw(n, 10), lit("...")});
+      }
+    }
+    return capture.bytes();
+  };
+  for (const auto& [from, to] :
+       {std::pair<int64_t, int64_t>{1, 12000}, {99990, 100010}, {9999999990, 10000000002}}) {
+    SCOPED_TRACE(from);
+    EXPECT_EQ(run(from, to, true), run(from, to, false));
   }
 }
 

@@ -56,7 +56,7 @@ class RecordBuffer {
     }
     // The prefix takes the place of character 1, right in front of character 2.
     char* start = bytes_.data() + kPrefixRoom + 1 - prefix.size();
-    std::memcpy(start, prefix.data(), prefix.size());
+    for (size_t i = 0; i < prefix.size(); ++i) start[i] = prefix[i];
     const size_t length = prefix.size() + (size_ > 0 ? size_ - 1 : 0);
     g_console.line_open = true;
     if (const int error = write_all(g_console.fd, start, length); error != 0) {
