@@ -52,6 +52,31 @@ inline int32_t trimmed_length(const Line& text, int32_t columns) {
 // A tab or any other byte ends the scan.
 inline int32_t trimmed_length(const Line& text) { return trimmed_length(text, kLineWidth); }
 
+// The first byte from `from` up to `to` (not included) that is `a` or `b`, or nullptr. Only
+// the bytes of the range are read.
+inline const char* find_either(const char* from, const char* to, char a, char b) {
+#if defined(__SSE2__)
+  if (to - from >= 16) {
+    // Sixteen bytes at a time; the last chunk ends at `to` and may overlap the one before,
+    // whose bytes held neither.
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    for (const char* p = from;; p += 16) {
+      if (to - p < 16) p = to - 16;
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const int hits =
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb)));
+      if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+      if (p + 16 == to) return nullptr;
+    }
+  }
+#endif
+  for (const char* p = from; p < to; ++p) {
+    if (*p == a || *p == b) return p;
+  }
+  return nullptr;
+}
+
 // A line holding `text` from column 1, cut after column 255, blanks behind it.
 inline Line make_line(std::string_view text) {
   Line line;

@@ -1,5 +1,7 @@
 #include "line.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,28 @@ TEST(TrimmedLengthTest, FindsTheLastFilledColumnAnywhere) {
       ASSERT_EQ(trimmed_length(text), column) << "column " << column;
       for (int32_t start = column; start <= 255; ++start) {
         ASSERT_EQ(trimmed_length(text, start), column) << "column " << column << " from " << start;
+      }
+    }
+  }
+}
+
+// Every range of a buffer in which either byte stands at any place, once or twice.
+TEST(FindEitherTest, FindsTheFirstOfTheTwoBytesInTheRange) {
+  char buffer[80];
+  for (int32_t length = 0; length <= 48; ++length) {
+    for (int32_t first = -1; first < length; ++first) {
+      for (int32_t second = first; second < length; ++second) {
+        std::fill(std::begin(buffer), std::end(buffer), 'x');
+        // Bytes just outside the range must not count.
+        buffer[0] = ';';
+        buffer[length + 9] = '%';
+        char* const from = buffer + 8;
+        if (first >= 0) from[first] = '%';
+        if (second > first) from[second] = ';';
+        const char* expected = first >= 0 ? from + first : nullptr;
+        if (first < 0 && second >= 0) expected = from + second;
+        ASSERT_EQ(find_either(from, from + length, ';', '%'), expected)
+            << "length " << length << " at " << first << " and " << second;
       }
     }
   }

@@ -15,17 +15,12 @@ int32_t split_statements(Line& line, int32_t length, char separator, char break_
   const auto n = static_cast<size_t>(length);
   // Most lines hold neither mark, and the text in front of the first one stays where it
   // is: only what follows it is rebuilt.
-  size_t first = n;
-  if (const void* at = std::memchr(text, separator, n)) {
-    first = static_cast<size_t>(static_cast<const char*>(at) - text);
-  }
-  if (const void* at = std::memchr(text, break_mark, first)) {
-    first = static_cast<size_t>(static_cast<const char*>(at) - text);
-  }
-  if (first == n) {
+  const char* const mark = find_either(text, text + n, separator, break_mark);
+  if (mark == nullptr) {
     columns = length;
     return 0;
   }
+  const auto first = static_cast<size_t>(mark - text);
 
   auto used = static_cast<int32_t>(first);
   int32_t result = 0;
@@ -63,8 +58,8 @@ int32_t split_statements(Line& line, int32_t length, char separator, char break_
     } else {
       // Everything up to the next mark goes over as it stands.
       after_separator = false;
-      size_t end = i + 1;
-      while (end < n && text[end] != separator && text[end] != break_mark) ++end;
+      const char* const next = find_either(text + i + 1, text + n, separator, break_mark);
+      const size_t end = next != nullptr ? static_cast<size_t>(next - text) : n;
       if (!append(text + i, static_cast<int32_t>(end - i))) break;
       i = end;
     }

@@ -128,17 +128,23 @@ IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
   // one scan finds where its data ends, and that is all there is to do.
   if (file.pos < file.end && !is_filler(file.buffer[file.pos])) {
     const char* const p = file.buffer.data() + file.pos;
-    const size_t n = file.end - file.pos;
-    if (const auto* lf = static_cast<const char*>(std::memchr(p, '\n', n))) {
-      const auto upto = static_cast<size_t>(lf - p);
-      const auto* cr = static_cast<const char*>(std::memchr(p, '\r', upto));
-      const size_t data = cr != nullptr ? static_cast<size_t>(cr - p) : upto;
-      const size_t take = std::min<size_t>(data, kLineWidth);
-      std::memcpy(line.data(), p, take);
-      std::memset(line.data() + take, ' ', kLineWidth - take);
-      file.pos += upto + 1;
-      columns = static_cast<int32_t>(take);
-      return 0;
+    const char* const end = file.buffer.data() + file.end;
+    // The data ends at the first CR or LF; the record at the LF, mostly right behind a CR.
+    if (const char* stop = find_either(p, end, '\r', '\n')) {
+      const char* lf = stop;
+      if (*stop == '\r') {
+        lf = stop + 1 < end && stop[1] == '\n' ? stop + 1
+                                               : static_cast<const char*>(std::memchr(
+                                                     stop, '\n', static_cast<size_t>(end - stop)));
+      }
+      if (lf != nullptr) {
+        const size_t take = std::min<size_t>(static_cast<size_t>(stop - p), kLineWidth);
+        std::memcpy(line.data(), p, take);
+        std::memset(line.data() + take, ' ', kLineWidth - take);
+        file.pos = static_cast<size_t>(lf + 1 - file.buffer.data());
+        columns = static_cast<int32_t>(take);
+        return 0;
+      }
     }
   }
 
