@@ -8,6 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "io/write_all.h"
 
 #ifndef O_CLOEXEC
@@ -102,6 +106,39 @@ IoStatus write_out(RecordFile& file) {
 
 bool is_filler(char c) { return c == '\x1a' || c == '\0'; }
 
+// The line receives `take` bytes from `data` and blanks behind them. Sixteen columns at a
+// time: all of them blanks first, then the data over them, the last chunk of it blended
+// with the blanks; no store reaches behind column 255. `data` must have 255 readable
+// bytes, of which only the first `take` matter.
+void fill_line(Line& line, const char* data, size_t take) {
+#if defined(__SSE2__)
+  constexpr size_t kLastChunk = kLineWidth - 16;
+  char* const out = line.data();
+  const __m128i blanks = _mm_set1_epi8(' ');
+#pragma GCC unroll 16
+  for (size_t i = 0; i < kLastChunk; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), blanks);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kLastChunk), blanks);
+  size_t i = 0;
+  for (; i + 16 <= take; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+  }
+  if (i < take) {
+    const size_t at = std::min(i, kLastChunk);
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i keep = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(take - at)));
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                     _mm_or_si128(_mm_and_si128(keep, chunk), _mm_andnot_si128(keep, blanks)));
+  }
+#else
+  std::memcpy(line.data(), data, take);
+  std::memset(line.data() + take, ' ', kLineWidth - take);
+#endif
+}
+
 }  // namespace
 
 IoStatus open_existing(RecordFile& file, std::string_view name) {
@@ -139,8 +176,12 @@ IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
       }
       if (lf != nullptr) {
         const size_t take = std::min<size_t>(static_cast<size_t>(stop - p), kLineWidth);
-        std::memcpy(line.data(), p, take);
-        std::memset(line.data() + take, ' ', kLineWidth - take);
+        if (file.buffer.data() + file.buffer.size() - p >= kLineWidth) {
+          fill_line(line, p, take);
+        } else {
+          std::memcpy(line.data(), p, take);
+          std::memset(line.data() + take, ' ', kLineWidth - take);
+        }
         file.pos = static_cast<size_t>(lf + 1 - file.buffer.data());
         columns = static_cast<int32_t>(take);
         return 0;
@@ -235,7 +276,24 @@ IoStatus write_record(RecordFile& file, const Line& text, int32_t n) {
   if (file.end + length + 2 > file.buffer.size()) {
     if (const IoStatus status = write_out(file); status != 0) return status;
   }
-  std::memcpy(file.buffer.data() + file.end, text.data(), length);
+  char* const out = file.buffer.data() + file.end;
+#if defined(__SSE2__)
+  // Sixteen columns at a time where the buffer has room for all 255 behind the records held
+  // back: what the last chunk brings beyond the text is overwritten by the line end and the
+  // next record. The chunk that would pass column 255 is taken from column 240 on.
+  if (file.buffer.size() - file.end >= kLineWidth) {
+    constexpr size_t kLastChunk = kLineWidth - 16;
+    for (size_t i = 0; i < length; i += 16) {
+      const size_t at = std::min(i, kLastChunk);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)));
+    }
+  } else {
+    std::memcpy(out, text.data(), length);
+  }
+#else
+  std::memcpy(out, text.data(), length);
+#endif
   file.buffer[file.end + length] = '\r';
   file.buffer[file.end + length + 1] = '\n';
   file.end += length + 2;
