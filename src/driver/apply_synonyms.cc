@@ -22,8 +22,8 @@ uint32_t pair_key(char first, char second) {
 }
 
 // Adds the entries whose target begins with one of the pairs at elements i and i + 1 for
-// i from `from` to `to` - 1 (to < 255). With both words or, for a table of up to 64
-// entries, the first alone.
+// i from `from` to `to` - 1 (to < 255), and maybe some more. With both words or, for a
+// table of up to 64 entries, the first alone.
 template <bool kBothWords>
 void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index,
                EntrySet& pending) {
@@ -38,19 +38,26 @@ void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& i
     low |= low_sets[g];
     if constexpr (kBothWords) high |= high_sets[g];
   };
-  int32_t i = from;
 #if defined(__SSE2__)
-  // Eight keys at a time: the first characters of the pairs shifted into the high six bits
-  // of a 12-bit key, the second characters in the low six, in one 16-bit lane each. The
-  // loads reach element i + 8, inside the line while i + 9 <= 255.
+  // Sixteen pairs at a time: the first characters' low six bits shifted into the high half
+  // of a 12-bit key, the second characters' into the low half, one 16-bit lane each. A
+  // block that would read behind element 254 starts at element 238 instead; the pairs
+  // outside [from, to) that a block also takes only add entries that are searched in vain.
+  constexpr int32_t kLastBlock = kLineWidth - 17;
   const __m128i six_bits = _mm_set1_epi16(63);
-  for (; i + 8 <= to && i + 9 <= kLineWidth; i += 8) {
-    const __m128i firsts = _mm_unpacklo_epi8(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i)), _mm_setzero_si128());
-    const __m128i seconds = _mm_unpacklo_epi8(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + i + 1)), _mm_setzero_si128());
-    const __m128i keys = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(firsts, six_bits), 6),
-                                      _mm_and_si128(seconds, six_bits));
+  const __m128i zero = _mm_setzero_si128();
+  // The few pairs around an inserted synonym take half a block.
+  if (to - from <= 8) {
+    const int32_t at = std::min(from, kLineWidth - 9);
+    const __m128i keys = _mm_or_si128(
+        _mm_slli_epi16(
+            _mm_and_si128(_mm_unpacklo_epi8(
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at)), zero),
+                          six_bits),
+            6),
+        _mm_and_si128(_mm_unpacklo_epi8(
+                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 1)), zero),
+                      six_bits));
     take(static_cast<uint32_t>(_mm_extract_epi16(keys, 0)));
     take(static_cast<uint32_t>(_mm_extract_epi16(keys, 1)));
     take(static_cast<uint32_t>(_mm_extract_epi16(keys, 2)));
@@ -59,9 +66,39 @@ void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& i
     take(static_cast<uint32_t>(_mm_extract_epi16(keys, 5)));
     take(static_cast<uint32_t>(_mm_extract_epi16(keys, 6)));
     take(static_cast<uint32_t>(_mm_extract_epi16(keys, 7)));
+    pending = {low, high};
+    return;
   }
+  for (int32_t i = from; i < to; i += 16) {
+    const int32_t at = std::min(i, kLastBlock);
+    const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i seconds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+    const __m128i low_keys =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(_mm_unpacklo_epi8(firsts, zero), six_bits), 6),
+                     _mm_and_si128(_mm_unpacklo_epi8(seconds, zero), six_bits));
+    const __m128i high_keys =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(_mm_unpackhi_epi8(firsts, zero), six_bits), 6),
+                     _mm_and_si128(_mm_unpackhi_epi8(seconds, zero), six_bits));
+    take(static_cast<uint32_t>(_mm_extract_epi16(low_keys, 0)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(low_keys, 1)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(low_keys, 2)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(low_keys, 3)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(low_keys, 4)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(low_keys, 5)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(low_keys, 6)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(low_keys, 7)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(high_keys, 0)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(high_keys, 1)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(high_keys, 2)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(high_keys, 3)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(high_keys, 4)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(high_keys, 5)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(high_keys, 6)));
+    take(static_cast<uint32_t>(_mm_extract_epi16(high_keys, 7)));
+  }
+#else
+  for (int32_t i = from; i < to; ++i) take(pair_key(text[i], text[i + 1]));
 #endif
-  for (; i < to; ++i) take(pair_key(text[i], text[i + 1]));
   pending = {low, high};
 }
 
