@@ -13,9 +13,9 @@ namespace kalvo {
 void apply_synonyms(Line& line, const SynonymTable& table, int64_t line_number);
 
 // What the search needs of a table that no longer changes, worked out once: the lengths of
-// the texts, and which entries have a target that begins with a given pair of characters.
-// A line that holds no such pair cannot hold the target, so most entries are passed over
-// without a search.
+// the texts, and which entries have a target that begins, or ends, with a given pair of
+// characters. A line that lacks either pair of a target cannot hold it, so most entries
+// are passed over without a search.
 struct SynonymIndex {
   // Bit j of word j / 64 stands for entry j (counted from 0).
   using EntrySet = std::array<uint64_t, 2>;
@@ -23,21 +23,30 @@ struct SynonymIndex {
   // only cost a search that finds nothing.
   static constexpr int32_t kPairKeys = 64 * 64;
 
+  // The entries of one pair key: for each key the number of its group, 0 when no target
+  // begins (or ends) with such a pair; for each group, the entries in it: 0 to 63 in the
+  // low word, 64 to 99 in the high one. Small arrays, so that the look-ups for every pair
+  // of the line stay in the nearest cache.
+  struct PairGroups {
+    std::array<uint8_t, kPairKeys> group{};
+    std::array<uint64_t, kMaxSynonyms + 1> low{};
+    std::array<uint64_t, kMaxSynonyms + 1> high{};
+    // The keys that have a group, so that indexing another table clears only those.
+    std::array<uint16_t, kMaxSynonyms> keys{};
+    int32_t keys_count = 0;
+  };
+
   int32_t count = 0;
   std::array<int32_t, kMaxSynonyms> target_length{};
   std::array<int32_t, kMaxSynonyms> synonym_length{};
   // Entries whose target is a single character: searched in every line.
   EntrySet single{};
-  // For each key of a pair, the number of its group of entries, 0 when no target begins
-  // with such a pair; and for each group, the entries in it: 0 to 63 in the low word, 64
-  // to 99 in the high one. Small arrays, so that the look-ups of every pair of the line
-  // stay in the nearest cache.
-  std::array<uint8_t, kPairKeys> group{};
-  std::array<uint64_t, kMaxSynonyms + 1> group_low{};
-  std::array<uint64_t, kMaxSynonyms + 1> group_high{};
-  // The keys that have a group, so that indexing another table clears only those.
-  std::array<uint16_t, kMaxSynonyms> keys_set{};
-  int32_t keys_count = 0;
+  // Entries whose target's first pair is its last pair too (two characters).
+  EntrySet first_pair_only{};
+  PairGroups first_pairs;
+  PairGroups last_pairs;
+  // Tables too short to gain from the last pair look at the first pair alone.
+  bool use_last_pairs = false;
 };
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index);

@@ -151,7 +151,8 @@ TEST(ApplySynonyms, AgreesWithThePlainApplicationOnRandomTables) {
   int32_t truncated = 0;
   for (int32_t round = 0; round < 3000; ++round) {
     Entries entries;
-    const uint32_t count = round % 10 == 0 ? 100 : 1 + next(12);
+    // Short tables, long ones (which look at the last pair of each target too), full ones.
+    const uint32_t count = round % 10 == 0 ? 100 : round % 3 == 0 ? 17 + next(50) : 1 + next(12);
     for (uint32_t j = 0; j < count; ++j) entries.emplace_back(word(1, 3), word(1, 4));
     const SynonymTable table = make_table(entries);
     index_synonyms(table, index);
