@@ -8,12 +8,6 @@
 namespace kalvo {
 namespace {
 
-Line filled(char c) {
-  Line line;
-  line.fill(c);
-  return line;
-}
-
 struct SplitCase {
   const char* line;
   std::vector<std::string> words;
@@ -50,7 +44,7 @@ TEST(CommandLineTest, GetArgument) {
 
   text.fill('Q');
   EXPECT_EQ(get_argument(2, text), -1);
-  EXPECT_EQ(text, filled('Q'));
+  EXPECT_EQ(text, make_line(std::string(kLineWidth, 'Q')));
   EXPECT_EQ(get_argument(-1, text), -1);
 
   EXPECT_EQ(get_argument(0, text), 5);

@@ -12,12 +12,6 @@
 namespace kalvo {
 namespace {
 
-Line filled(char c) {
-  Line line;
-  line.fill(c);
-  return line;
-}
-
 namespace fs = std::filesystem;
 
 // A fresh directory per test, removed afterwards.
@@ -57,7 +51,7 @@ std::vector<std::string> read_all(const std::string& file_name, size_t read_size
     const IoStatus status = read_record(*file, line);
     if (status == -1) {
       // The end of the data leaves the line as it was.
-      EXPECT_EQ(line, filled('Q'));
+      EXPECT_EQ(line, make_line(std::string(kLineWidth, 'Q')));
       break;
     }
     EXPECT_EQ(status, 0);

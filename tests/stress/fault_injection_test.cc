@@ -120,66 +120,44 @@ TEST(FaultInjection, StandardOutputAClosedPipe) {
 
 // The limit is met inside a block of held-back records: the write that hands it over
 // fails, the run stops with 903 on the line whose record found the buffer full, and the
-// file holds the bytes up to the limit (the rest of that one block is lost).
+// file holds the bytes up to the limit (the rest of that one block is lost). The same
+// holds with SIGXFSZ at its default action, as a shell's "ulimit -f" leaves it: the run
+// must not die with the records it held back.
 TEST(FaultInjection, FileSizeLimitInTheMiddleOfTheOutput) {
-  Scratch scratch("fsize-middle");
-  const std::vector<std::string> lines = program_lines(5000);
-  const std::string input = joined(lines, lines.size());
-  write_file(scratch.path() / "prog.kvx", input);
-  age(scratch.path() / "prog.kvx");
-  const FileState before = file_state(scratch.path() / "prog.kvx");
-  const std::string full = reference::run(nullptr, input).output;
-  constexpr uint64_t kLimit = 150000;
-  ASSERT_GT(full.size(), kLimit + kRecordBlockSize);
+  for (const bool ignore_signal : {true, false}) {
+    SCOPED_TRACE(ignore_signal ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+    Scratch scratch(ignore_signal ? "fsize-middle" : "fsize-signal");
+    const std::vector<std::string> lines = program_lines(5000);
+    const std::string input = joined(lines, lines.size());
+    write_file(scratch.path() / "prog.kvx", input);
+    age(scratch.path() / "prog.kvx");
+    const FileState before = file_state(scratch.path() / "prog.kvx");
+    const std::string full = reference::run(nullptr, input).output;
+    constexpr uint64_t kLimit = 150000;
+    ASSERT_GT(full.size(), kLimit + kRecordBlockSize);
 
-  const ChildResult result =
-      run_child(setup_in(scratch.path(), [&](ChildSetup& s) { s.file_size_limit = kLimit; }));
-  EXPECT_EQ(result.status, 135);
-  EXPECT_EQ(result.error, "");
-  const size_t k = last_progress(result.console);
-  EXPECT_TRUE(result.console == (kHeader + progress(1, k) + kErase +
-                                 "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n"))
-      << difference(kHeader + progress(1, k) + kErase +
-                        "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n",
-                    result.console);
-  // The failure is seen once more than the limit has been handed over, and within a block.
-  const size_t handed_over = reference::run(nullptr, joined(lines, k - 1)).output.size();
-  EXPECT_GT(handed_over, kLimit);
-  EXPECT_LE(handed_over, kLimit + kRecordBlockSize);
+    const ChildResult result = run_child(setup_in(scratch.path(), [&](ChildSetup& s) {
+      s.file_size_limit = kLimit;
+      s.ignore_file_size_signal = ignore_signal;
+    }));
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 135);
+    EXPECT_EQ(result.error, "");
+    const size_t k = last_progress(result.console);
+    const std::string expected = kHeader + progress(1, k) + kErase +
+                                 "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n";
+    EXPECT_TRUE(result.console == expected) << difference(expected, result.console);
+    // The failure is seen once more than the limit has been handed over, and within a block.
+    const size_t handed_over = reference::run(nullptr, joined(lines, k - 1)).output.size();
+    EXPECT_GT(handed_over, kLimit);
+    EXPECT_LE(handed_over, kLimit + kRecordBlockSize);
 
-  const std::string output = read_file(scratch.path() / "prog.for");
-  EXPECT_LE(output.size(), kLimit);
-  EXPECT_GT(output.size() + kRecordBlockSize, kLimit);
-  EXPECT_TRUE(full.starts_with(output)) << "the output is not a prefix of the full output";
-  EXPECT_TRUE(file_state(scratch.path() / "prog.kvx") == before);
-}
-
-// The same limit as a shell's "ulimit -f" leaves it, with SIGXFSZ at its default action,
-// which ends the process unless the program ignores the signal: the run must still stop
-// with 903 and finish its files rather than die with the records it held back.
-TEST(FaultInjection, FileSizeLimitWithTheSignalAtItsDefault) {
-  Scratch scratch("fsize-signal");
-  const std::vector<std::string> lines = program_lines(5000);
-  const std::string input = joined(lines, lines.size());
-  write_file(scratch.path() / "prog.kvx", input);
-  const std::string full = reference::run(nullptr, input).output;
-  constexpr uint64_t kLimit = 150000;
-
-  const ChildResult result = run_child(setup_in(scratch.path(), [&](ChildSetup& s) {
-    s.file_size_limit = kLimit;
-    s.ignore_file_size_signal = false;
-  }));
-  EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.status, 135);
-  const size_t k = last_progress(result.console);
-  EXPECT_TRUE(result.console == (kHeader + progress(1, k) + kErase +
-                                 "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n"))
-      << difference(kHeader + progress(1, k) + kErase +
-                        "\r\nError writing file prog.for\r\nReturn code 903\r\n\r\n",
-                    result.console);
-  const std::string output = read_file(scratch.path() / "prog.for");
-  EXPECT_GT(output.size() + kRecordBlockSize, kLimit);
-  EXPECT_TRUE(full.starts_with(output));
+    const std::string output = read_file(scratch.path() / "prog.for");
+    EXPECT_LE(output.size(), kLimit);
+    EXPECT_GT(output.size() + kRecordBlockSize, kLimit);
+    EXPECT_TRUE(full.starts_with(output)) << "the output is not a prefix of the full output";
+    EXPECT_TRUE(file_state(scratch.path() / "prog.kvx") == before);
+  }
 }
 
 // Every record fits the buffer, so the limit is met only when the stop writes it out: the
