@@ -207,6 +207,13 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
 
 int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
                        const SynonymIndex& index, int64_t line_number) {
+  const int32_t result = apply_synonyms(line, length, table, index, nullptr);
+  if (result == kSynonymsOverflow) stop_truncated(line_number);
+  return result;
+}
+
+int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
+                       const SynonymIndex& index, SubstitutionObserver* observer) {
   if (index.count == 0) return length;
   // What the pairs of the line show. A substitution adds the pairs of the text it inserts
   // and of its edges; an entry is only ever taken once, in table order, so one that a
@@ -231,7 +238,11 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
       const int32_t at = column;
       column = substitute_synonym(line, length, entry.target, target_length, entry.synonym,
                                   synonym_length, at);
-      if (column < 0) stop_truncated(line_number);
+      if (column < 0) {
+        if (observer != nullptr) observer->would_overflow(j, at);
+        return kSynonymsOverflow;
+      }
+      if (observer != nullptr) observer->substituted(j, at, target_length, synonym_length);
       // Nothing behind the new text's last column holds anything.
       length = trimmed_length(line, length - target_length + synonym_length);
       add_pairs(line, std::max(at - 2, 0), std::min(at - 1 + synonym_length, length - 1), index,

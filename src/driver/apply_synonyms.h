@@ -56,4 +56,26 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index);
 int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
                        const SynonymIndex& index, int64_t line_number);
 
+// Told of every substitution that apply_synonyms makes, in the order it makes them, so
+// that a caller can follow where each column of the edited line came from.
+class SubstitutionObserver {
+ public:
+  // Entry `entry` (counted from 0) put its synonym in place of its target at `column`.
+  virtual void substituted(int32_t entry, int32_t column, int32_t target_length,
+                           int32_t synonym_length) = 0;
+  // Entry `entry` found its target at `column`, but the synonym would push the line past
+  // column 255; the line was left as the substitutions before made it.
+  virtual void would_overflow(int32_t entry, int32_t column) = 0;
+
+ protected:
+  ~SubstitutionObserver() = default;
+};
+
+inline constexpr int32_t kSynonymsOverflow = -1;
+
+// What apply_synonyms does, without stopping: the trimmed_length of the line afterwards,
+// or kSynonymsOverflow when a substitution would pass column 255. `observer` may be null.
+int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
+                       const SynonymIndex& index, SubstitutionObserver* observer);
+
 }  // namespace kalvo
