@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/internal_error.h"
 #include "io/console.h"
+#include "io/internal_error.h"
 
 namespace kalvo {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "driver/internal_error.h"
 #include "io/console.h"
+#include "io/internal_error.h"
 #include "io/record_file.h"
 #include "io/stop.h"
 #include "synonyms/parse_definition.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/internal_error.h"
+#include "io/internal_error.h"
 
 namespace kalvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/internal_error.h"
+#include "io/internal_error.h"
 
 #include "io/console.h"
 #include "io/stop.h"
