@@ -8,6 +8,7 @@
 #include "io/command_line.h"
 #include "io/console.h"
 #include "io/record_file.h"
+#include "io/same_file.h"
 #include "io/stop.h"
 #include "synonyms/load_synonyms.h"
 #include "synonyms/synonym_table.h"
@@ -69,7 +70,11 @@ void run_program() {
       open_existing(g_input, FileName(base, kInputExtension).view()) != 0) {
     stop_opening(base, kInputExtension, 1004, "1004");
   }
-  if (open_or_create(g_output, FileName(base, kOutputExtension).view()) != 0) {
+  // An output that is the input under another name (a link) would be cut under the
+  // reader at the first record: that output cannot be opened. Nothing has been written to
+  // either yet, and the stop only closes them.
+  if (open_or_create(g_output, FileName(base, kOutputExtension).view()) != 0 ||
+      same_file(g_input, g_output)) {
     stop_opening(base, kOutputExtension, 1002, "1002");
   }
 

@@ -66,10 +66,20 @@ void reset(RecordFile& file, int fd, bool cut_before_first_write) {
   register_open(file);
 }
 
-// Read and write if the file allows it, else read only, else write only.
-IoStatus open_in_first_mode(RecordFile& file, bool cut_before_first_write) {
+// A file only read is opened read-only first: a descriptor open for writing counts as a
+// change of the file when it closes (inotify's IN_CLOSE_WRITE), to file watchers among
+// others. A file that can be read opens for reading either way; one that cannot falls
+// through to write-only and fails at its first read either way.
+constexpr std::array<int, 3> kReadingModes = {O_RDONLY, O_RDWR, O_WRONLY};
+// A file to be written: read and write if it allows it, else read only (its first write
+// fails), else write only.
+constexpr std::array<int, 3> kWritingModes = {O_RDWR, O_RDONLY, O_WRONLY};
+
+// The first of `modes` that the file allows.
+IoStatus open_in_first_mode(RecordFile& file, const std::array<int, 3>& modes,
+                            bool cut_before_first_write) {
   int error = 0;
-  for (const int mode : {O_RDWR, O_RDONLY, O_WRONLY}) {
+  for (const int mode : modes) {
     const int fd = ::open(file.name.data(), mode | O_CLOEXEC | O_BINARY);
     if (fd >= 0) {
       reset(file, fd, cut_before_first_write);
@@ -144,13 +154,13 @@ void fill_line(Line& line, const char* data, size_t take) {
 IoStatus open_existing(RecordFile& file, std::string_view name) {
   if (file.fd >= 0) return EBUSY;
   if (const IoStatus status = form_name(file, name); status != 0) return status;
-  return open_in_first_mode(file, false);
+  return open_in_first_mode(file, kReadingModes, false);
 }
 
 IoStatus open_or_create(RecordFile& file, std::string_view name) {
   if (file.fd >= 0) return EBUSY;
   if (const IoStatus status = form_name(file, name); status != 0) return status;
-  const IoStatus status = open_in_first_mode(file, true);
+  const IoStatus status = open_in_first_mode(file, kWritingModes, true);
   if (status != ENOENT) return status;
   const int fd = ::open(file.name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_BINARY, 0666);
   if (fd < 0) return errno;

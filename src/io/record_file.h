@@ -37,7 +37,8 @@ struct RecordFile {
   std::array<char, kRecordBlockSize> buffer;
 };
 
-// Opens an existing file: for reading and writing, else reading only, else writing only.
+// Opens an existing file to be read: for reading only, else reading and writing, else
+// writing only.
 IoStatus open_existing(RecordFile& file, std::string_view name);
 
 // Opens the file when it exists, leaving its content until the first record is written;

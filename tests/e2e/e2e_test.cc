@@ -3,13 +3,23 @@
 //
 //   args              the arguments, one per line (an empty file: no argument at all)
 //   input/            the working folder before the run (optional)
-//   setup             optional lines: "stdout /dev/full", "fsize BYTES" (a file-size
-//                     limit, with SIGXFSZ ignored so that writes fail instead)
+//   setup             optional lines, applied to the working folder before the run:
+//                       stdout /dev/full      standard output to that file
+//                       fsize BYTES           a file-size limit, with SIGXFSZ ignored so
+//                                             that writes fail instead
+//                       link FILE NAME        NAME made a hard link to FILE (a symbolic
+//                                             link is simply kept in input/)
+//                       chmod MODE FILE       FILE given the octal MODE; the run then goes
+//                                             without the power to override file
+//                                             permissions, so the mode counts for root too
+//                       watch FILE            the run must raise no IN_MODIFY and no
+//                                             IN_CLOSE_WRITE on FILE (inotify)
 //   expected/console  the exact bytes of standard output
 //   expected/status   the exit status
 //   expected/stderr   the exact bytes of standard error (absent: it must be empty)
 //   expected/output/  files that the run creates or changes; afterwards the working
-//                     folder must hold exactly input/ with these laid over it
+//                     folder must hold exactly input/ with these laid over it, and every
+//                     other file must keep its modification time
 //   skip              optional lines "RUNNER: reason": the case is skipped, with that
 //                     reason, when the file name of KALVO_RUNNER's first word begins with
 //                     RUNNER ("wine" covers wine and wine64). For cases that rest on a
@@ -20,14 +30,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/capability.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -113,11 +128,13 @@ std::string describe_difference(const std::string& what, const std::string& expe
 }
 
 // Every file below `root`, by relative path; folders as a marker so that empty ones count.
+// The path is taken as it stands: resolving it would list a symbolic link under the name
+// of the file it points to.
 std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> tree;
   if (!fs::exists(root)) return tree;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string relative = fs::relative(entry.path(), root).generic_string();
+    const std::string relative = entry.path().lexically_relative(root).generic_string();
     if (entry.is_symlink()) {
       tree[relative] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
     } else {
@@ -152,6 +169,109 @@ std::string skip_reason(const fs::path& case_dir) {
   return {};
 }
 
+// What a case's setup file asks for.
+struct CaseSetup {
+  std::string stdout_file;
+  rlim_t file_size_limit = RLIM_INFINITY;
+  std::vector<std::pair<std::string, std::string>> hard_links;  // file, new name
+  std::vector<std::pair<fs::perms, std::string>> modes;
+  std::vector<std::string> watched;
+};
+
+CaseSetup read_setup(const fs::path& case_dir) {
+  CaseSetup setup;
+  for (const std::string& line : split_lines(read_file(case_dir / "setup"))) {
+    const std::vector<std::string> w = words(line);
+    const std::string keyword = w.empty() ? "" : w[0];
+    if (keyword == "stdout" && w.size() == 2) {
+      setup.stdout_file = w[1];
+    } else if (keyword == "fsize" && w.size() == 2) {
+      setup.file_size_limit = std::stoull(w[1]);
+    } else if (keyword == "link" && w.size() == 3) {
+      setup.hard_links.emplace_back(w[1], w[2]);
+    } else if (keyword == "chmod" && w.size() == 3) {
+      setup.modes.emplace_back(static_cast<fs::perms>(std::stoul(w[1], nullptr, 8)), w[2]);
+    } else if (keyword == "watch" && w.size() == 2) {
+      setup.watched.push_back(w[1]);
+    } else {
+      ADD_FAILURE() << "setup line not understood: " << line;
+    }
+  }
+  return setup;
+}
+
+// A time long past, given to every file of the working folder before the run, so that a
+// write within the same clock tick as the copy still shows as a change.
+const fs::file_time_type kUntouched =
+    fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+
+// The modification time of every regular file below `root` (not of symbolic links: the
+// files they name are listed themselves).
+std::map<std::string, fs::file_time_type> modification_times(const fs::path& root) {
+  std::map<std::string, fs::file_time_type> times;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    times[entry.path().lexically_relative(root).generic_string()] = entry.last_write_time();
+  }
+  return times;
+}
+
+// inotify watches on the files a case names; what the run did to them, read afterwards.
+class WriteWatch {
+ public:
+  WriteWatch(const fs::path& work, const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ < 0) {
+      ADD_FAILURE() << "inotify_init1: " << std::strerror(errno);
+      return;
+    }
+    for (const std::string& file : files) {
+      const int wd = inotify_add_watch(fd_, (work / file).c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+      if (wd < 0) {
+        ADD_FAILURE() << "inotify_add_watch " << file << ": " << std::strerror(errno);
+      } else {
+        names_[wd] = file;
+      }
+    }
+  }
+  ~WriteWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  WriteWatch(const WriteWatch&) = delete;
+  WriteWatch& operator=(const WriteWatch&) = delete;
+
+  // Every write event since the watches were set, as "file: EVENT" lines.
+  std::string events() const {
+    std::string found;
+    if (fd_ < 0) return found;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const auto name = names_.find(event->wd);
+        const std::string file = name != names_.end() ? name->second : "?";
+        if (event->mask & IN_MODIFY) found += file + ": IN_MODIFY\n";
+        if (event->mask & IN_CLOSE_WRITE) found += file + ": IN_CLOSE_WRITE\n";
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return found;
+  }
+
+ private:
+  int fd_ = -1;
+  std::map<int, std::string> names_;
+};
+
+// In the child before exec: no power to read or write past a file's mode, kept across
+// exec by taking it out of the bounding set. Without that power to begin with there is
+// nothing to take, and the calls fail harmlessly.
+void drop_permission_override() {
+  prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+  prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+}
+
 struct RunResult {
   int status = -1;
   std::string console;
@@ -161,19 +281,14 @@ struct RunResult {
 // Runs the binary in `work`. Standard output and standard error come back through
 // pipes, which a file-size limit does not touch.
 RunResult run_case(const fs::path& work, const std::vector<std::string>& args,
-                   const std::vector<std::string>& setup) {
+                   const CaseSetup& setup) {
   std::vector<std::string> command;
   if (const char* runner = std::getenv("KALVO_RUNNER")) command = words(runner);
   command.push_back(fs::absolute(binary_under_test()).string());
   command.insert(command.end(), args.begin(), args.end());
 
-  std::string stdout_file;
-  rlim_t file_size_limit = RLIM_INFINITY;
-  for (const std::string& line : setup) {
-    const std::vector<std::string> w = words(line);
-    if (w.size() == 2 && w[0] == "stdout") stdout_file = w[1];
-    if (w.size() == 2 && w[0] == "fsize") file_size_limit = std::stoull(w[1]);
-  }
+  const std::string& stdout_file = setup.stdout_file;
+  const rlim_t file_size_limit = setup.file_size_limit;
 
   int out_pipe[2];
   int err_pipe[2];
@@ -197,6 +312,7 @@ RunResult run_case(const fs::path& work, const std::vector<std::string>& args,
       const rlimit limit{file_size_limit, file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (!setup.modes.empty()) drop_permission_override();
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -267,11 +383,20 @@ TEST_P(EndToEnd, Case) {
     fs::copy(case_dir / "input", work,
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   }
+  for (const auto& [path, time] : modification_times(work)) {
+    fs::last_write_time(work / path, kUntouched);
+  }
+  const CaseSetup setup = read_setup(case_dir);
+  for (const auto& [file, name] : setup.hard_links) fs::create_hard_link(work / file, work / name);
+  for (const auto& [mode, file] : setup.modes) fs::permissions(work / file, mode);
   const auto before = snapshot(work);
+  const auto times_before = modification_times(work);
 
   ASSERT_TRUE(fs::exists(case_dir / "args")) << "a case needs an args file";
-  const RunResult result = run_case(work, split_lines(read_file(case_dir / "args")),
-                                    split_lines(read_file(case_dir / "setup")));
+  const WriteWatch watch(work, setup.watched);
+  const RunResult result = run_case(work, split_lines(read_file(case_dir / "args")), setup);
+  const std::string write_events = watch.events();
+  EXPECT_TRUE(write_events.empty()) << "write events on watched files:\n" << write_events;
 
   const std::string expected_status = read_file(case_dir / "expected" / "status");
   EXPECT_EQ(result.status, std::atoi(expected_status.c_str())) << "exit status";
@@ -286,9 +411,8 @@ TEST_P(EndToEnd, Case) {
       << describe_difference("standard error", expected_error, result.error);
 
   auto expected_tree = before;
-  for (const auto& [path, bytes] : snapshot(case_dir / "expected" / "output")) {
-    expected_tree[path] = bytes;
-  }
+  const auto expected_changes = snapshot(case_dir / "expected" / "output");
+  for (const auto& [path, bytes] : expected_changes) expected_tree[path] = bytes;
   const auto actual_tree = snapshot(work);
   for (const auto& [path, bytes] : expected_tree) {
     const auto found = actual_tree.find(path);
@@ -301,6 +425,13 @@ TEST_P(EndToEnd, Case) {
   for (const auto& [path, bytes] : actual_tree) {
     if (expected_tree.count(path) == 0) {
       ADD_FAILURE() << "not expected after the run: " << path << "\n" << visible(bytes);
+    }
+  }
+  const auto times_after = modification_times(work);
+  for (const auto& [path, time] : times_before) {
+    const auto after = times_after.find(path);
+    if (expected_changes.count(path) == 0 && after != times_after.end() && after->second != time) {
+      ADD_FAILURE() << "modification time changed: " << path;
     }
   }
   if (!HasFailure()) fs::remove_all(scratch);
