@@ -33,6 +33,7 @@
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +273,16 @@ void drop_permission_override() {
   prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
 }
 
+// Whether drop_permission_override leaves the run without that power: it has none to begin
+// with (not root), or it may take it out of the bounding set (CAP_SETPCAP).
+bool permission_override_can_be_dropped() {
+  if (geteuid() != 0) return true;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[0].effective & (1u << CAP_SETPCAP)) != 0;
+}
+
 struct RunResult {
   int status = -1;
   std::string console;
@@ -374,6 +385,10 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 TEST_P(EndToEnd, Case) {
   const fs::path case_dir = fs::path(KALVO_E2E_CASES) / GetParam();
   if (const std::string reason = skip_reason(case_dir); !reason.empty()) GTEST_SKIP() << reason;
+  const CaseSetup setup = read_setup(case_dir);
+  if (!setup.modes.empty() && !permission_override_can_be_dropped()) {
+    GTEST_SKIP() << "root without CAP_SETPCAP: the run would keep the power to override file modes";
+  }
   const fs::path scratch =
       fs::temp_directory_path() / ("kalvo-e2e-" + std::to_string(getpid()) + "-" + GetParam());
   const fs::path work = scratch / "work";
@@ -386,7 +401,6 @@ TEST_P(EndToEnd, Case) {
   for (const auto& [path, time] : modification_times(work)) {
     fs::last_write_time(work / path, kUntouched);
   }
-  const CaseSetup setup = read_setup(case_dir);
   for (const auto& [file, name] : setup.hard_links) fs::create_hard_link(work / file, work / name);
   for (const auto& [mode, file] : setup.modes) fs::permissions(work / file, mode);
   const auto before = snapshot(work);
