@@ -9,7 +9,7 @@
 //   902    134  reading the input file failed
 //   903    135  writing the output file failed
 //   1000   232  reading kalvo.syn failed
-//   1002   234  the output file cannot be opened
+//   1002   234  the output file cannot be opened (or is the input under another name)
 //   1004   236  the input file cannot be opened (or the name is longer than 255)
 //   2000   208  a line would pass column 255 while synonyms are applied
 //   2001   209  no file name given, or a line would pass column 255 when split
