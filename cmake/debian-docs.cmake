@@ -1,7 +1,7 @@
 # The files Debian wants in /usr/share/doc/kalvo/ of a package: the licence as a
 # machine-readable copyright file, and the package's changelog, compressed with gzip -9n
-# (no name or time stamp inside). Both are made from the sources at configure and build
-# time, so they name the version and the maintainer of this build.
+# (no name or time stamp inside). Both are made from the sources at configure time, so
+# they name the version and the maintainer of this build.
 
 # LICENSE: a title, the copyright line, then the licence text.
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE kalvo_license)
@@ -36,13 +36,11 @@ file(CONFIGURE OUTPUT ${kalvo_doc_dir}/changelog.Debian CONTENT
 
  -- ${KALVO_PACKAGE_CONTACT}  ${KALVO_RELEASE_DATE}
 ")
-add_custom_command(
-  OUTPUT ${kalvo_doc_dir}/changelog.Debian.gz
-  COMMAND ${KALVO_GZIP} -9nkf ${kalvo_doc_dir}/changelog.Debian
-  DEPENDS ${kalvo_doc_dir}/changelog.Debian
-  COMMENT "Compressing the Debian changelog"
-  VERBATIM)
-add_custom_target(kalvo_debian_changelog ALL DEPENDS ${kalvo_doc_dir}/changelog.Debian.gz)
+# Its content is known at configure time, so it is compressed then, and every build and
+# install finds it whatever targets it builds.
+execute_process(COMMAND ${KALVO_GZIP} -9nc ${kalvo_doc_dir}/changelog.Debian
+                OUTPUT_FILE ${kalvo_doc_dir}/changelog.Debian.gz
+                COMMAND_ERROR_IS_FATAL ANY)
 
 install(FILES ${kalvo_doc_dir}/copyright ${kalvo_doc_dir}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvo)
