@@ -5,6 +5,7 @@
 
 # LICENSE: a title, the copyright line, then the licence text.
 file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE kalvo_license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 if(NOT kalvo_license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
   message(FATAL_ERROR "LICENSE: no copyright line followed by the licence text")
 endif()
