@@ -41,8 +41,7 @@ InputChecker::InputChecker(const SynonymTable& table, const CheckSettings& setti
   lexer_.line_length = settings.line_length;
 }
 
-void InputChecker::add(Check check, int64_t record, int64_t column, int32_t entry,
-                       int64_t value) {
+void InputChecker::add(Check check, int64_t record, int64_t column, int32_t entry, int64_t value) {
   if (report_ == nullptr || !settings_.checks.has(check)) return;
   Finding finding;
   finding.file = file_index_;
@@ -58,9 +57,7 @@ void InputChecker::write_output(int64_t record, const Line& text, int32_t column
   if (output_ == nullptr || stopped_) return;
   const int32_t n = trimmed_length(text, columns);
   OutputMap& map = output_->map;
-  auto begin_line = [&] {
-    map.record_of_line.push_back(record);
-  };
+  auto begin_line = [&] { map.record_of_line.push_back(record); };
   auto end_line = [&] { map.first_column.push_back(static_cast<int32_t>(map.column_of.size())); };
   begin_line();
   for (int32_t k = 1; k <= n; ++k) {

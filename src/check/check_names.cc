@@ -26,8 +26,7 @@ constexpr std::array<CheckInfo, kCheckCount> kChecks = {{
     {"edit-in-comment", false, false, "a synonym replaced text in a comment"},
     {"chained-synonym", false, false,
      "a synonym holds the target of a later entry, which rewrites the inserted text"},
-    {"inside-identifier", false, false,
-     "a target was replaced inside a longer name or number"},
+    {"inside-identifier", false, false, "a target was replaced inside a longer name or number"},
     {"unused-synonym", false, false, "a synonym replaces nothing in the checked files"},
 }};
 

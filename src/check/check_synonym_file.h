@@ -29,7 +29,8 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
                             const CheckSet& checks, Report& report);
 
 // unused-synonym, once every input file has been checked.
-void report_unused_synonyms(const SynonymFile& synonyms, const std::array<int64_t, kMaxSynonyms>& uses,
-                            const CheckSet& checks, Report& report);
+void report_unused_synonyms(const SynonymFile& synonyms,
+                            const std::array<int64_t, kMaxSynonyms>& uses, const CheckSet& checks,
+                            Report& report);
 
 }  // namespace kalvo

@@ -54,20 +54,20 @@ void FortranLexer::lex_line(const char* text, int32_t length, const LineLayout& 
         case Mode::apostrophe:
         case Mode::quote:
           kinds[i] = TextKind::character;
-          found.push_back({Check::split_in_string, p,
-                           mark_value(c, MarkPlace::character_constant)});
+          found.push_back(
+              {Check::split_in_string, p, mark_value(c, MarkPlace::character_constant)});
           continue;
         case Mode::hollerith:
           kinds[i] = TextKind::hollerith;
-          found.push_back({Check::split_in_string, p,
-                           mark_value(c, MarkPlace::hollerith_constant)});
+          found.push_back(
+              {Check::split_in_string, p, mark_value(c, MarkPlace::hollerith_constant)});
           if (--hollerith_left_ == 0) mode_ = Mode::statement;
           continue;
         case Mode::comment:
           kinds[i] = TextKind::comment;
-          found.push_back({Check::split_in_comment, p,
-                           mark_value(c, comment_line_ ? MarkPlace::comment_line
-                                                       : MarkPlace::comment)});
+          found.push_back(
+              {Check::split_in_comment, p,
+               mark_value(c, comment_line_ ? MarkPlace::comment_line : MarkPlace::comment)});
           continue;
         default:
           break;
@@ -195,10 +195,10 @@ void FortranLexer::lex_line(const char* text, int32_t length, const LineLayout& 
       }
       const bool h = q <= length && (text[q - 1] == 'H' || text[q - 1] == 'h') &&
                      !layout.sequence[static_cast<size_t>(q - 1)];
-      const bool may_start =
-          previous_ == '(' || previous_ == ',' || previous_ == '*' || previous_ == '/' ||
-          previous_ == '=' || (previous_ == '.' && is_letter(before_previous_)) ||
-          (in_format_ && p > 1 && text[i - 1] == ' ');
+      const bool may_start = previous_ == '(' || previous_ == ',' || previous_ == '*' ||
+                             previous_ == '/' || previous_ == '=' ||
+                             (previous_ == '.' && is_letter(before_previous_)) ||
+                             (in_format_ && p > 1 && text[i - 1] == ' ');
       if (h && n >= 1 && may_start) {
         for (int32_t k = p; k <= q; ++k) kinds[static_cast<size_t>(k - 1)] = TextKind::code;
         p = q;

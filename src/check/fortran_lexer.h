@@ -15,11 +15,11 @@ namespace kalvo {
 
 enum class TextKind : uint8_t {
   code,
-  label,       // columns 1 to 6: label, continuation mark, the tab that ends them
-  character,   // inside an apostrophe or quote constant, its delimiters included
-  hollerith,   // the characters of nH...
-  comment,     // behind a '!', or a whole comment line
-  sequence,    // an unmoved column behind the line length: the compiler never reads it
+  label,      // columns 1 to 6: label, continuation mark, the tab that ends them
+  character,  // inside an apostrophe or quote constant, its delimiters included
+  hollerith,  // the characters of nH...
+  comment,    // behind a '!', or a whole comment line
+  sequence,   // input text behind the line length, and still behind it: never read
 };
 
 // Where the columns of the edited line (counted from 1, element p - 1 for column p) land
@@ -53,8 +53,15 @@ class FortranLexer {
 
   // Where the text behind the last line read stands: for constants that go on in a
   // continuation line.
-  enum class Mode : uint8_t { fixed_start, tab_start, statement, apostrophe, quote, hollerith,
-                              comment };
+  enum class Mode : uint8_t {
+    fixed_start,
+    tab_start,
+    statement,
+    apostrophe,
+    quote,
+    hollerith,
+    comment
+  };
 
  private:
   void fresh_statement();

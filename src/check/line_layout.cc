@@ -48,12 +48,13 @@ void lay_out_line(const char* edited, int32_t length, const char* output, int32_
     if (edited[i] == ';' && k > 0 && k + 3 <= columns) {
       layout.behind_separator[i] = map[static_cast<size_t>(k + 2)];
     }
-    // An input column behind the line length that kept its place is a sequence field.
+    // Input text behind the line length that stays behind it, such as a sequence field,
+    // is never read by the compiler, in the source as in the output.
     bool sequence = false;
     if (line_length > 0 && layout.display[i] > line_length) {
       const ColumnOrigin origin = origins.origin(p);
-      sequence = origin.entry < 0 &&
-                 input_display[static_cast<size_t>(origin.column - 1)] == layout.display[i];
+      sequence =
+          origin.entry < 0 && input_display[static_cast<size_t>(origin.column - 1)] > line_length;
     }
     layout.sequence[i] = sequence;
   }

@@ -13,8 +13,8 @@ uint16_t pair_key(char a, char b) {
 }
 
 bool is_name_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '$';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
 }
 
 bool is_letter_or_digit(char c) { return is_name_character(c) && c != '_' && c != '$'; }
@@ -90,8 +90,8 @@ void LineOrigins::substituted(int32_t entry, int32_t column, int32_t target_leng
 
   if (find_inside_) {
     const Line& target = table_.entries[static_cast<size_t>(entry)].target;
-    const bool before = is_letter_or_digit(target[0]) && column > 1 &&
-                        is_name_character(line[at - 1]);
+    const bool before =
+        is_letter_or_digit(target[0]) && column > 1 && is_name_character(line[at - 1]);
     const auto behind = at + static_cast<size_t>(synonym_length);
     const bool after = is_letter_or_digit(target[static_cast<size_t>(target_length - 1)]) &&
                        static_cast<int32_t>(behind) < length_ && is_name_character(line[behind]);

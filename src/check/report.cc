@@ -125,8 +125,7 @@ std::string finding_message(const Finding& f, const SynonymSource& synonyms) {
       return "synonym " + target + " replaces text in a comment";
     case Check::chained_synonym:
       return "this synonym holds the target " + target + " of the entry on line " +
-             std::to_string(entry_line(synonyms, f.entry)) +
-             ", which rewrites the inserted text";
+             std::to_string(entry_line(synonyms, f.entry)) + ", which rewrites the inserted text";
     case Check::inside_identifier:
       return "synonym " + target + " replaces text inside a longer name or number";
     case Check::unused_synonym:

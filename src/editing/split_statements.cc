@@ -8,9 +8,8 @@ namespace {
 // `map` is only written when kMap is set, so that kalvo's own splitting stays as it was.
 template <bool kMap>
 int32_t split_into(Line& line, int32_t length, char separator, char break_mark,
-                   const std::array<char, 3>& separator_text,
-                   const std::array<char, 2>& break_text, int32_t& columns,
-                   [[maybe_unused]] SplitColumnMap* map) {
+                   const std::array<char, 3>& separator_text, const std::array<char, 2>& break_text,
+                   int32_t& columns, [[maybe_unused]] SplitColumnMap* map) {
   // The new text is never shorter than what it has consumed of the line, so it cannot be
   // built in place; the area is static to keep the per-line path free of allocation.
   static Line output;
@@ -23,7 +22,8 @@ int32_t split_into(Line& line, int32_t length, char separator, char break_mark,
   if (mark == nullptr) {
     columns = length;
     if constexpr (kMap) {
-      for (int32_t k = 0; k < length; ++k) (*map)[static_cast<size_t>(k)] = static_cast<int16_t>(k + 1);
+      for (int32_t k = 0; k < length; ++k)
+        (*map)[static_cast<size_t>(k)] = static_cast<int16_t>(k + 1);
     }
     return 0;
   }
@@ -96,16 +96,16 @@ int32_t split_into(Line& line, int32_t length, char separator, char break_mark,
 int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
                          const std::array<char, 3>& separator_text,
                          const std::array<char, 2>& break_text, int32_t& columns) {
-  return split_into<false>(line, length, separator, break_mark, separator_text, break_text,
-                           columns, nullptr);
+  return split_into<false>(line, length, separator, break_mark, separator_text, break_text, columns,
+                           nullptr);
 }
 
 int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
                          const std::array<char, 3>& separator_text,
                          const std::array<char, 2>& break_text, int32_t& columns,
                          SplitColumnMap& map) {
-  return split_into<true>(line, length, separator, break_mark, separator_text, break_text,
-                          columns, &map);
+  return split_into<true>(line, length, separator, break_mark, separator_text, break_text, columns,
+                          &map);
 }
 
 int32_t split_statements(Line& line, char separator, char break_mark,
