@@ -89,27 +89,34 @@ struct Counted {
   std::string output;
 };
 
-// One run in-process on `lines` copies of a small program; counts the allocations from
-// the start of the run to its stop.
-Counted run_counted(size_t lines) {
-  Scratch scratch("allocations-" + std::to_string(lines));
+// Writes `lines` lines of a small program (its fifth line `fifth`) and its kalvo.syn into
+// the scratch folder and makes it the current folder; `previous` receives the one before.
+bool enter_program(const Scratch& scratch, size_t lines, const std::string& fifth,
+                   char (&previous)[4096]) {
   const std::string program[] = {
       "*: a line for the preprocessor alone",
       "C     a comment with ALPHA; left alone",
       "      X = ALPHA + BETA; Y = ALPHA%      CALL F(X, Y)",
       "      " + std::string(200, 'B'),
-      "",
+      fifth,
   };
   std::string input;
   for (size_t i = 0; i < lines; ++i) input += program[i % 5] + "\r\n";
   write_file(scratch.path() / "prog.kvx", input);
   write_file(scratch.path() / "kalvo.syn", "/ALPHA/GAMMA(1)/\n/BETA/B/\n*\n/GAMMA/G/\n");
-
-  char previous[4096];
   if (getcwd(previous, sizeof previous) == nullptr || chdir(scratch.path().c_str()) != 0) {
     ADD_FAILURE() << "cannot enter " << scratch.path();
-    return {};
+    return false;
   }
+  return true;
+}
+
+// One run in-process on `lines` copies of a small program; counts the allocations from
+// the start of the run to its stop.
+Counted run_counted(size_t lines) {
+  Scratch scratch("allocations-" + std::to_string(lines));
+  char previous[4096];
+  if (!enter_program(scratch, lines, "", previous)) return {};
   static const char* const argv[] = {"kalvo", "prog"};
   set_arguments(2, argv);
   std::FILE* console = std::tmpfile();
@@ -163,23 +170,8 @@ TEST(Allocation, NoneHappensPerLine) {
 // every fifth line when it is not empty; counts the allocations of the whole run.
 Counted check_counted(size_t lines, const std::string& finding) {
   Scratch scratch("check-allocations-" + std::to_string(lines));
-  const std::string program[] = {
-      "*: a line for the preprocessor alone",
-      "C     a comment with ALPHA; left alone",
-      "      X = ALPHA + BETA; Y = ALPHA%      CALL F(X, Y)",
-      "      " + std::string(200, 'B'),
-      finding,
-  };
-  std::string input;
-  for (size_t i = 0; i < lines; ++i) input += program[i % 5] + "\r\n";
-  write_file(scratch.path() / "prog.kvx", input);
-  write_file(scratch.path() / "kalvo.syn", "/ALPHA/GAMMA(1)/\n/BETA/B/\n*\n/GAMMA/G/\n");
-
   char previous[4096];
-  if (getcwd(previous, sizeof previous) == nullptr || chdir(scratch.path().c_str()) != 0) {
-    ADD_FAILURE() << "cannot enter " << scratch.path();
-    return {};
-  }
+  if (!enter_program(scratch, lines, finding, previous)) return {};
   std::FILE* out = std::tmpfile();
   const std::vector<std::string_view> arguments{"-Wall", "-Wno-chained-synonym", "prog"};
   Counted counted;
