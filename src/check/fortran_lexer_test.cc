@@ -120,6 +120,14 @@ TEST(FortranLexer, ReportsMarksInConstantsAndComments) {
   EXPECT_EQ(first.found[2].column, 28);
   EXPECT_EQ(first.found[2].value, mark_value(';', MarkPlace::comment));
 
+  // A Hollerith constant that the line's end cuts takes the blanks up to column 72, not
+  // the sequence field behind it; one that they complete leaves the next line alone.
+  const std::string cut = std::string("      X = 10HABC").append(56, ' ') + "SEQ00010";
+  EXPECT_TRUE(lex({cut, "     $DEF;G"}).found.empty());
+  const Lexed goes_on = lex({std::string(62, ' ') + "X = 20HABC", "     $DEF;G"});
+  ASSERT_EQ(goes_on.found.size(), 1u);
+  EXPECT_EQ(goes_on.found[0].value, mark_value(';', MarkPlace::hollerith_constant));
+
   const Lexed comment_line = lex({"D     Y = 1;"});
   ASSERT_EQ(comment_line.found.size(), 1u);
   EXPECT_EQ(comment_line.found[0].value, mark_value(';', MarkPlace::comment_line));
