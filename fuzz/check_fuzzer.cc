@@ -102,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == '\r') continue;
     if (c == '\n') {
       FUZZ_CHECK(line < map.record_of_line.size());
-      FUZZ_CHECK(static_cast<size_t>(map.first_column[line + 1] - map.first_column[line]) ==
-                 bytes);
+      FUZZ_CHECK(static_cast<size_t>(map.first_column[line + 1] - map.first_column[line]) == bytes);
       ++line;
       bytes = 0;
       continue;

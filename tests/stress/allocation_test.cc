@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,8 +206,7 @@ TEST(Allocation, NoneHappensPerLineInTheChecker) {
   ASSERT_EQ(all.status, 1);
   ASSERT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 20000);
   EXPECT_LE(all.allocations - one.allocations, 64)
-      << one.allocations << " allocations with 2 findings, " << all.allocations
-      << " with 20000";
+      << one.allocations << " allocations with 2 findings, " << all.allocations << " with 20000";
 }
 
 }  // namespace
