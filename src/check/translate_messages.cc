@@ -110,9 +110,12 @@ MessageTranslation make_message_translation(std::string_view name, const OutputM
       !name.empty() && name[0] != '/' && name[0] != '\\' && !(name.size() >= 2 && name[1] == ':');
   if (relative) {
     translation.spellings.push_back("./" + std::string(name));
+    // A folder spelt with backslashes comes from Windows, whose tools join names so too.
+    const bool windows = current_directory.find('\\') != std::string_view::npos;
+    if (windows) translation.spellings.push_back(".\\" + std::string(name));
     if (!current_directory.empty()) {
       std::string absolute(current_directory);
-      if (absolute.back() != '/' && absolute.back() != '\\') absolute += '/';
+      if (absolute.back() != '/' && absolute.back() != '\\') absolute += windows ? '\\' : '/';
       translation.spellings.push_back(absolute + std::string(name));
     }
   }

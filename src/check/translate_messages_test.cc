@@ -139,6 +139,10 @@ TEST(MakeMessageTranslation, SpellingsAndLines) {
             std::vector<std::string>{"/abs/prog"});
   EXPECT_EQ(make_message_translation("C:\\src\\prog", map, "", "C:\\work").spellings,
             std::vector<std::string>{"C:\\src\\prog"});
+  EXPECT_EQ(make_message_translation("prog", map, "", "C:\\work").spellings,
+            (std::vector<std::string>{"prog", "./prog", ".\\prog", "C:\\work\\prog"}));
+  EXPECT_EQ(make_message_translation("prog", map, "", "C:\\").spellings,
+            (std::vector<std::string>{"prog", "./prog", ".\\prog", "C:\\prog"}));
   EXPECT_EQ(make_message_translation("prog", map, "", "").spellings,
             (std::vector<std::string>{"prog", "./prog"}));
   EXPECT_TRUE(make_message_translation("prog", map, "", "").for_lines.empty());
