@@ -173,7 +173,10 @@ bool translate_messages(std::FILE* in, std::FILE* out, const MessageTranslation&
     translate_message_line(message, translation, translated);
     if (cr) translated += '\r';
     if (ends) translated += '\n';
-    if (std::fwrite(translated.data(), 1, translated.size(), out) != translated.size())
+    // Each line is handed on at once: a build that is still running shows its messages
+    // as they come, also through a pipe.
+    if (std::fwrite(translated.data(), 1, translated.size(), out) != translated.size() ||
+        std::fflush(out) != 0)
       written = false;
     line.clear();
   };

@@ -49,7 +49,8 @@ void translate_message_line(std::string_view message, const MessageTranslation& 
                             std::string& out);
 
 // Copies `in` to `out` line by line through translate_message_line, keeping each line's
-// end as it came (LF, CR LF, or none at the end of the input). One line buffer, reused.
+// end as it came (LF, CR LF, or none at the end of the input), and hands each line on at
+// once. One line buffer, reused.
 // Returns false when reading or writing failed.
 bool translate_messages(std::FILE* in, std::FILE* out, const MessageTranslation& translation);
 

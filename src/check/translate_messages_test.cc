@@ -1,5 +1,8 @@
 #include "check/translate_messages.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace kalvo {
 namespace {
@@ -207,6 +211,31 @@ TEST(TranslateMessages, KeepsEachLineEnd) {
   const std::string long_line(100000, 'x');
   EXPECT_EQ(through_files(long_line + "\n" + long_line, example.translation),
             long_line + "\n" + long_line);
+}
+
+TEST(TranslateMessages, HandsEachLineOnBeforeTheInputEnds) {
+  const Example example;
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  std::FILE* in = fdopen(input[0], "r");
+  std::FILE* out = fdopen(output[1], "w");
+  std::thread copier([&] { translate_messages(in, out, example.translation); });
+  ASSERT_EQ(write(input[1], "prog.for:3:7: E\n", 16), 16);
+  pollfd ready{output[0], POLLIN, 0};
+  const bool arrived = poll(&ready, 1, 10000) == 1;
+  char received[64] = {};
+  if (arrived) {
+    EXPECT_EQ(read(output[0], received, sizeof received), 17);
+  }
+  close(input[1]);
+  copier.join();
+  std::fclose(in);
+  std::fclose(out);
+  close(output[0]);
+  ASSERT_TRUE(arrived) << "the line did not arrive while the input was still open";
+  EXPECT_STREQ(received, "prog.kvx:2:14: E\n");
 }
 
 TEST(TranslateMessages, TellsOfAFailedWrite) {
