@@ -43,11 +43,11 @@ void FortranLexer::lex_line(const char* text, int32_t length, const LineLayout& 
     const auto i = static_cast<size_t>(p - 1);
     const char c = text[i];
     const int32_t d = layout.display[i];
-    if (d > 0) last_display = d;
     if (layout.sequence[i]) {
       kinds[i] = TextKind::sequence;
       continue;
     }
+    if (d > 0) last_display = d;
 
     if (c == ';' || c == '%') {
       switch (mode_) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <tuple>
 
 #include "synonyms/parse_definition.h"
@@ -12,14 +13,6 @@ namespace {
 std::string_view entry_target(const SynonymSource& synonyms, int32_t entry) {
   if (synonyms.table == nullptr || entry < 0 || entry >= synonyms.table->count) return {};
   return line_text(synonyms.table->entries[static_cast<size_t>(entry)].target);
-}
-
-// 'TARGET', the way every message names an entry.
-std::string quoted_target(const SynonymSource& synonyms, int32_t entry) {
-  std::string out = "'";
-  append_quoted(out, entry_target(synonyms, entry));
-  out += '\'';
-  return out;
 }
 
 int64_t entry_line(const SynonymSource& synonyms, int32_t entry) {
@@ -59,79 +52,133 @@ void Report::sort() {
   });
 }
 
-std::string finding_message(const Finding& f, const SynonymSource& synonyms) {
-  const std::string target = quoted_target(synonyms, f.entry);
-  const std::string limit = std::to_string(f.value);
-  const std::string past = std::to_string(f.value + 1);
+void append_finding_message(std::string& out, const Finding& f, const SynonymSource& synonyms) {
+  // Appended piece by piece, so that a report of many findings grows one text only.
+  auto target = [&] {
+    out += '\'';
+    append_quoted(out, entry_target(synonyms, f.entry));
+    out += '\'';
+  };
+  auto number = [&](int64_t value) {
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+    out.append(digits, static_cast<size_t>(n));
+  };
   switch (f.check) {
     case Check::overflow:
       if (f.value == kOverflowBySplit) {
-        return "splitting at ';' and '%' makes this line longer than 255 columns; kalvo stops "
-               "here with code 2001";
+        out +=
+            "splitting at ';' and '%' makes this line longer than 255 columns; kalvo stops "
+            "here with code 2001";
+        return;
       }
-      return "synonym " + target +
-             " makes this line longer than 255 columns; kalvo stops here with code 2000";
+      out += "synonym ";
+      target();
+      out += " makes this line longer than 255 columns; kalvo stops here with code 2000";
+      return;
     case Check::line_length:
       if (f.entry >= 0) {
-        return "synonym " + target + " makes this statement pass column " + limit +
-               "; the compiler ignores columns " + past + " and beyond";
+        out += "synonym ";
+        target();
+        out += " makes this statement pass column ";
+      } else {
+        out += "splitting the line makes this statement pass column ";
       }
-      return "splitting the line makes this statement pass column " + limit +
-             "; the compiler ignores columns " + past + " and beyond";
+      number(f.value);
+      out += "; the compiler ignores columns ";
+      number(f.value + 1);
+      out += " and beyond";
+      return;
     case Check::tab_continuation:
-      return std::string("the statement behind ';' begins with the digit '") +
-             static_cast<char>(f.value) +
-             "', so the compiler reads its line as a continuation line";
+      out += "the statement behind ';' begins with the digit '";
+      out += static_cast<char>(f.value);
+      out += "', so the compiler reads its line as a continuation line";
+      return;
     case Check::split_in_string:
-    case Check::split_in_comment: {
-      const auto place = static_cast<MarkPlace>(f.value / 256);
-      std::string text = "kalvo splits the line at this '";
-      text += static_cast<char>(f.value % 256);
-      switch (place) {
+    case Check::split_in_comment:
+      out += "kalvo splits the line at this '";
+      out += static_cast<char>(f.value % 256);
+      switch (static_cast<MarkPlace>(f.value / 256)) {
         case MarkPlace::character_constant:
-          return text + "', which stands inside a character constant";
+          out += "', which stands inside a character constant";
+          return;
         case MarkPlace::hollerith_constant:
-          return text + "', which stands inside a Hollerith constant";
+          out += "', which stands inside a Hollerith constant";
+          return;
         case MarkPlace::comment:
-          return text + "', which stands in a comment";
+          out += "', which stands in a comment";
+          return;
         case MarkPlace::comment_line:
-          return text + "', which stands on a comment line";
+          out += "', which stands on a comment line";
+          return;
       }
-      return text + "'";
-    }
+      out += '\'';
+      return;
     case Check::long_line:
-      return "the line has " + std::to_string(f.value) +
-             " characters; kalvo drops those behind column 255";
+      out += "the line has ";
+      number(f.value);
+      out += " characters; kalvo drops those behind column 255";
+      return;
     case Check::cr_in_line:
-      return "a CR ends the line's data here; kalvo drops the characters behind it";
+      out += "a CR ends the line's data here; kalvo drops the characters behind it";
+      return;
     case Check::skipped_occurrence:
-      return "synonym " + target +
-             " is not applied here: its search resumed behind a failed partial match and "
-             "passed this occurrence";
+      out += "synonym ";
+      target();
+      out +=
+          " is not applied here: its search resumed behind a failed partial match and "
+          "passed this occurrence";
+      return;
     case Check::rejected_definition:
-      return "kalvo rejects this definition: " +
-             std::string(rejection_reason(static_cast<int32_t>(f.value)));
+      out += "kalvo rejects this definition: ";
+      out += rejection_reason(static_cast<int32_t>(f.value));
+      return;
     case Check::ignored_definition:
+      out += "kalvo reads only the first 100 lines of the synonym file; this definition ";
       if (f.value == 1) {
-        return "kalvo reads only the first 100 lines of the synonym file; this definition is "
-               "never read";
+        out += "is never read";
+        return;
       }
-      return "kalvo reads only the first 100 lines of the synonym file; this definition and " +
-             std::to_string(f.value - 1) + " more are never read";
+      out += "and ";
+      number(f.value - 1);
+      out += " more are never read";
+      return;
     case Check::duplicate_target:
-      return "target " + target + " is already defined on line " +
-             std::to_string(entry_line(synonyms, f.entry)) + ", which replaces it first";
+      out += "target ";
+      target();
+      out += " is already defined on line ";
+      number(entry_line(synonyms, f.entry));
+      out += ", which replaces it first";
+      return;
     case Check::edit_in_comment:
-      return "synonym " + target + " replaces text in a comment";
+      out += "synonym ";
+      target();
+      out += " replaces text in a comment";
+      return;
     case Check::chained_synonym:
-      return "this synonym holds the target " + target + " of the entry on line " +
-             std::to_string(entry_line(synonyms, f.entry)) + ", which rewrites the inserted text";
+      out += "this synonym holds the target ";
+      target();
+      out += " of the entry on line ";
+      number(entry_line(synonyms, f.entry));
+      out += ", which rewrites the inserted text";
+      return;
     case Check::inside_identifier:
-      return "synonym " + target + " replaces text inside a longer name or number";
+      out += "synonym ";
+      target();
+      out += " replaces text inside a longer name or number";
+      return;
     case Check::unused_synonym:
-      return "synonym " + target + " replaces nothing in the checked files";
+      out += "synonym ";
+      target();
+      out += " replaces nothing in the checked files";
+      return;
   }
-  return {};
+}
+
+std::string finding_message(const Finding& finding, const SynonymSource& synonyms) {
+  std::string out;
+  append_finding_message(out, finding, synonyms);
+  return out;
 }
 
 }  // namespace kalvo

@@ -57,7 +57,9 @@ struct Report {
   void sort();
 };
 
-// The message of a finding, without its location, severity or name.
+// The message of a finding, without its location, severity or name, appended to `out`.
+void append_finding_message(std::string& out, const Finding& finding,
+                            const SynonymSource& synonyms);
 std::string finding_message(const Finding& finding, const SynonymSource& synonyms);
 
 // A text of the synonym file or a line as a message quotes it: bytes outside printable

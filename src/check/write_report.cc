@@ -50,11 +50,14 @@ std::string gcc_report(const Report& report, const std::vector<std::string>& fil
                        const SynonymSource& synonyms, bool show_sources) {
   std::string out;
   for (const Finding& f : report.findings) {
+    char place[48];
+    const int n = std::snprintf(place, sizeof place, ":%lld:%lld: ", static_cast<long long>(f.line),
+                                static_cast<long long>(f.column));
     out += files[static_cast<size_t>(f.file)];
-    out += ':' + std::to_string(f.line) + ':' + std::to_string(f.column) + ": ";
+    out.append(place, static_cast<size_t>(n));
     out += severity(f.check);
     out += ": ";
-    out += finding_message(f, synonyms);
+    append_finding_message(out, f, synonyms);
     out += " [-W";
     out += check_info(f.check).name;
     out += "]\n";

@@ -7,9 +7,12 @@ namespace {
 
 // `map` is only written when kMap is set, so that kalvo's own splitting stays as it was.
 template <bool kMap>
-int32_t split_into(Line& line, int32_t length, char separator, char break_mark,
-                   const std::array<char, 3>& separator_text, const std::array<char, 2>& break_text,
-                   int32_t& columns, [[maybe_unused]] SplitColumnMap* map) {
+[[gnu::always_inline]] inline int32_t split_into(Line& line, int32_t length, char separator,
+                                                 char break_mark,
+                                                 const std::array<char, 3>& separator_text,
+                                                 const std::array<char, 2>& break_text,
+                                                 int32_t& columns,
+                                                 [[maybe_unused]] SplitColumnMap* map) {
   // The new text is never shorter than what it has consumed of the line, so it cannot be
   // built in place; the area is static to keep the per-line path free of allocation.
   static Line output;

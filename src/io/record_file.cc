@@ -110,7 +110,8 @@ bool is_filler(char c) { return c == '\x1a' || c == '\0'; }
 // time: all of them blanks first, then the data over them, the last chunk of it blended
 // with the blanks; no store reaches behind column 255. `data` must have 255 readable
 // bytes, of which only the first `take` matter.
-void fill_line(Line& line, const char* data, size_t take) {
+// Inlined into each form of read_record, as it was when there was only one.
+[[gnu::always_inline]] inline void fill_line(Line& line, const char* data, size_t take) {
 #if defined(__SSE2__)
   constexpr size_t kLastChunk = kLineWidth - 16;
   char* const out = line.data();
@@ -162,8 +163,9 @@ namespace {
 
 // `info` is only looked at when kInfo is set, so that kalvo's own reading stays as it was.
 template <bool kInfo>
-IoStatus read_record_into(RecordFile& file, Line& line, int32_t& columns,
-                          [[maybe_unused]] RecordInfo* info) {
+[[gnu::always_inline]] inline IoStatus read_record_into(RecordFile& file, Line& line,
+                                                        int32_t& columns,
+                                                        [[maybe_unused]] RecordInfo* info) {
   if (file.fd < 0) return EBADF;
 
   // Nearly every record lies whole in the block, begins with data and ends with its LF:
