@@ -10,7 +10,9 @@
 # before kalvo, with the same synonyms and CHECK_OPTIONS (say -Wall or --line-length=132;
 # CHECK_OPTIONS alone implies CHECK). Its findings name the source and the synonym file
 # where they are, in the form of compiler warnings, so that IDEs and editors take them
-# up; a finding of severity error fails the build, before kalvo runs.
+# up; a finding of severity error fails the build, before kalvo runs. Each source is
+# checked on its own: findings about the synonym file show once for each source, and
+# -Wunused-synonym names the synonyms that this one source does not use.
 #
 # kalvo reads kalvo.syn from its working directory and writes the .for file beside the
 # .kvx file, so each source gets a working folder of its own in the build tree holding a

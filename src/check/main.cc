@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   // Reports and messages keep their bytes: no LF becomes CR LF, no Ctrl-Z ends a read.
   _setmode(0, _O_BINARY);
   _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
 #endif
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   try {

@@ -110,9 +110,12 @@ MessageTranslation make_message_translation(std::string_view name, const OutputM
       !name.empty() && name[0] != '/' && name[0] != '\\' && !(name.size() >= 2 && name[1] == ':');
   if (relative) {
     translation.spellings.push_back("./" + std::string(name));
+    // A folder spelt with backslashes comes from Windows, whose tools join names so too.
+    const bool windows = current_directory.find('\\') != std::string_view::npos;
+    if (windows) translation.spellings.push_back(".\\" + std::string(name));
     if (!current_directory.empty()) {
       std::string absolute(current_directory);
-      if (absolute.back() != '/' && absolute.back() != '\\') absolute += '/';
+      if (absolute.back() != '/' && absolute.back() != '\\') absolute += windows ? '\\' : '/';
       translation.spellings.push_back(absolute + std::string(name));
     }
   }
@@ -170,7 +173,10 @@ bool translate_messages(std::FILE* in, std::FILE* out, const MessageTranslation&
     translate_message_line(message, translation, translated);
     if (cr) translated += '\r';
     if (ends) translated += '\n';
-    if (std::fwrite(translated.data(), 1, translated.size(), out) != translated.size())
+    // Each line is handed on at once: a build that is still running shows its messages
+    // as they come, also through a pipe.
+    if (std::fwrite(translated.data(), 1, translated.size(), out) != translated.size() ||
+        std::fflush(out) != 0)
       written = false;
     line.clear();
   };

@@ -15,9 +15,9 @@ namespace kalvo {
 // What the rewriting knows of one .kvx file and the .for file that kalvo made of it.
 struct MessageTranslation {
   // The ways a message may spell the base name: as given, and for a relative name also
-  // with "./" in front and as an absolute path (debug information, and so the linker,
-  // names the file by its absolute path). Each is rewritten into the same spelling with
-  // ".kvx".
+  // with "./" (and in a Windows folder ".\") in front and as an absolute path (debug
+  // information, and so the linker, names the file by its absolute path). Each is
+  // rewritten into the same spelling with ".kvx".
   std::vector<std::string> spellings;
   // Covers the lines that kalvo writes: a line behind it (kalvo stopped before it, or the
   // .for file is from another run) is left as the compiler named it.
@@ -49,7 +49,8 @@ void translate_message_line(std::string_view message, const MessageTranslation& 
                             std::string& out);
 
 // Copies `in` to `out` line by line through translate_message_line, keeping each line's
-// end as it came (LF, CR LF, or none at the end of the input). One line buffer, reused.
+// end as it came (LF, CR LF, or none at the end of the input), and hands each line on at
+// once. One line buffer, reused.
 // Returns false when reading or writing failed.
 bool translate_messages(std::FILE* in, std::FILE* out, const MessageTranslation& translation);
 

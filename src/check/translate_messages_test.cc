@@ -1,5 +1,8 @@
 #include "check/translate_messages.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace kalvo {
 namespace {
@@ -139,6 +143,10 @@ TEST(MakeMessageTranslation, SpellingsAndLines) {
             std::vector<std::string>{"/abs/prog"});
   EXPECT_EQ(make_message_translation("C:\\src\\prog", map, "", "C:\\work").spellings,
             std::vector<std::string>{"C:\\src\\prog"});
+  EXPECT_EQ(make_message_translation("prog", map, "", "C:\\work").spellings,
+            (std::vector<std::string>{"prog", "./prog", ".\\prog", "C:\\work\\prog"}));
+  EXPECT_EQ(make_message_translation("prog", map, "", "C:\\").spellings,
+            (std::vector<std::string>{"prog", "./prog", ".\\prog", "C:\\prog"}));
   EXPECT_EQ(make_message_translation("prog", map, "", "").spellings,
             (std::vector<std::string>{"prog", "./prog"}));
   EXPECT_TRUE(make_message_translation("prog", map, "", "").for_lines.empty());
@@ -203,6 +211,31 @@ TEST(TranslateMessages, KeepsEachLineEnd) {
   const std::string long_line(100000, 'x');
   EXPECT_EQ(through_files(long_line + "\n" + long_line, example.translation),
             long_line + "\n" + long_line);
+}
+
+TEST(TranslateMessages, HandsEachLineOnBeforeTheInputEnds) {
+  const Example example;
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  std::FILE* in = fdopen(input[0], "r");
+  std::FILE* out = fdopen(output[1], "w");
+  std::thread copier([&] { translate_messages(in, out, example.translation); });
+  ASSERT_EQ(write(input[1], "prog.for:3:7: E\n", 16), 16);
+  pollfd ready{output[0], POLLIN, 0};
+  const bool arrived = poll(&ready, 1, 10000) == 1;
+  char received[64] = {};
+  if (arrived) {
+    EXPECT_EQ(read(output[0], received, sizeof received), 17);
+  }
+  close(input[1]);
+  copier.join();
+  std::fclose(in);
+  std::fclose(out);
+  close(output[0]);
+  ASSERT_TRUE(arrived) << "the line did not arrive while the input was still open";
+  EXPECT_STREQ(received, "prog.kvx:2:14: E\n");
 }
 
 TEST(TranslateMessages, TellsOfAFailedWrite) {
