@@ -35,6 +35,7 @@ void lay_out_line(const char* edited, int32_t length, const char* output, int32_
                   const std::array<int16_t, kLineWidth>& input_display, int32_t line_length,
                   std::array<int16_t, kLineWidth>& output_display, LineLayout& layout) {
   display_columns(output, columns, output_display.data());
+  const bool split = find_either(edited, edited + length, ';', '%') != nullptr;
   // The first output column of each edited column; 0 for a dropped blank.
   std::array<int16_t, kLineWidth> first{};
   for (int32_t k = columns; k >= 1; --k) {
@@ -49,9 +50,10 @@ void lay_out_line(const char* edited, int32_t length, const char* output, int32_
       layout.behind_separator[i] = map[static_cast<size_t>(k + 2)];
     }
     // Input text behind the line length that stays behind it, such as a sequence field,
-    // is never read by the compiler, in the source as in the output.
+    // is never read by the compiler, in the source as in the output. A line that splitting
+    // makes several is no fixed-form line before it: all of its text is meant to be read.
     bool sequence = false;
-    if (line_length > 0 && layout.display[i] > line_length) {
+    if (line_length > 0 && !split && layout.display[i] > line_length) {
       const ColumnOrigin origin = origins.origin(p);
       sequence =
           origin.entry < 0 && input_display[static_cast<size_t>(origin.column - 1)] > line_length;

@@ -18,8 +18,8 @@ namespace kalvo {
 void display_columns(const char* text, int32_t n, int16_t* columns);
 
 // The layout of an edited line of `length` columns that splitting made into `output`
-// (`columns` of them, `map` telling where each came from). `input_display`: the display
-// columns of the input line; `line_length` 0 for none.
+// (`columns` of them, `map` telling where each came from; the marks are ';' and '%').
+// `input_display`: the display columns of the input line; `line_length` 0 for none.
 void lay_out_line(const char* edited, int32_t length, const char* output, int32_t columns,
                   const SplitColumnMap& map, const LineOrigins& origins,
                   const std::array<int16_t, kLineWidth>& input_display, int32_t line_length,

@@ -82,7 +82,7 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
         target();
         out += " makes this statement pass column ";
       } else {
-        out += "splitting the line makes this statement pass column ";
+        out += "split from its line, this statement passes column ";
       }
       number(f.value);
       out += "; the compiler ignores columns ";
