@@ -1,9 +1,18 @@
-# kalvo_preprocess(<out_var> [SYNONYMS <file>] [OUTPUT_DIRECTORY <dir>] SOURCES <file>...)
+# kalvo_preprocess(<out_var> [SYNONYMS <file>] [OUTPUT_DIRECTORY <dir>]
+#                  [CHECK] [CHECK_OPTIONS <option>...] SOURCES <file>...)
 #
 # Adds one custom command per .kvx source that writes <name>.for into OUTPUT_DIRECTORY
 # (default: the current binary directory) and sets <out_var> to the list of those files,
 # ready for add_executable() or add_library(). The SYNONYMS file is the kalvo.syn of every
 # run, whatever its own name; without it the runs have no synonyms.
+#
+# CHECK runs kalvo-check (the imported executable Kalvo::kalvo-check) on each source
+# before kalvo, with the same synonyms and CHECK_OPTIONS (say -Wall or --line-length=132;
+# CHECK_OPTIONS alone implies CHECK). Its findings name the source and the synonym file
+# where they are, in the form of compiler warnings, so that IDEs and editors take them
+# up; a finding of severity error fails the build, before kalvo runs. Each source is
+# checked on its own: findings about the synonym file show once for each source, and
+# -Wunused-synonym names the synonyms that this one source does not use.
 #
 # kalvo reads kalvo.syn from its working directory and writes the .for file beside the
 # .kvx file, so each source gets a working folder of its own in the build tree holding a
@@ -22,7 +31,8 @@ include_guard(GLOBAL)
 set_property(GLOBAL PROPERTY KALVO_RUN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KalvoRun.cmake")
 
 function(kalvo_preprocess out_var)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SYNONYMS;OUTPUT_DIRECTORY" "SOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "CHECK" "SYNONYMS;OUTPUT_DIRECTORY"
+                        "SOURCES;CHECK_OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kalvo_preprocess: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -32,6 +42,19 @@ function(kalvo_preprocess out_var)
   if(NOT TARGET Kalvo::kalvo)
     message(FATAL_ERROR "kalvo_preprocess: the target Kalvo::kalvo is missing; "
                         "call find_package(Kalvo) first")
+  endif()
+  set(check_command "")
+  set(check_dependencies "")
+  if(arg_CHECK OR DEFINED arg_CHECK_OPTIONS)
+    if(NOT TARGET Kalvo::kalvo-check)
+      message(FATAL_ERROR "kalvo_preprocess: CHECK needs the target Kalvo::kalvo-check, "
+                          "which this Kalvo package lacks")
+    endif()
+    # The list reaches the run script as one argument.
+    string(REPLACE ";" "$<SEMICOLON>" check_options "${arg_CHECK_OPTIONS}")
+    set(check_command "-DKALVO_CHECK_EXECUTABLE=$<TARGET_FILE:Kalvo::kalvo-check>"
+                      "-DKALVO_CHECK_OPTIONS=${check_options}")
+    set(check_dependencies Kalvo::kalvo-check "$<TARGET_FILE:Kalvo::kalvo-check>")
   endif()
 
   get_property(run_script GLOBAL PROPERTY KALVO_RUN_SCRIPT)
@@ -78,9 +101,10 @@ function(kalvo_preprocess out_var)
               "-DKALVO_WORK_DIR=${work_dir}"
               "-DKALVO_NAME=${name}"
               "-DKALVO_OUTPUT=${output}"
+              ${check_command}
               -P "${run_script}"
       DEPENDS "${source_path}" ${synonyms_dependency} Kalvo::kalvo
-              "$<TARGET_FILE:Kalvo::kalvo>" "${run_script}"
+              "$<TARGET_FILE:Kalvo::kalvo>" ${check_dependencies} "${run_script}"
       WORKING_DIRECTORY "${work_dir}"
       COMMENT "Preprocessing ${source} into ${shown_output}"
       VERBATIM)

@@ -3,10 +3,16 @@
 #include <cstring>
 
 namespace kalvo {
+namespace {
 
-int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
-                         const std::array<char, 3>& separator_text,
-                         const std::array<char, 2>& break_text, int32_t& columns) {
+// `map` is only written when kMap is set, so that kalvo's own splitting stays as it was.
+template <bool kMap>
+[[gnu::always_inline]] inline int32_t split_into(Line& line, int32_t length, char separator,
+                                                 char break_mark,
+                                                 const std::array<char, 3>& separator_text,
+                                                 const std::array<char, 2>& break_text,
+                                                 int32_t& columns,
+                                                 [[maybe_unused]] SplitColumnMap* map) {
   // The new text is never shorter than what it has consumed of the line, so it cannot be
   // built in place; the area is static to keep the per-line path free of allocation.
   static Line output;
@@ -18,16 +24,33 @@ int32_t split_statements(Line& line, int32_t length, char separator, char break_
   const char* const mark = find_either(text, text + n, separator, break_mark);
   if (mark == nullptr) {
     columns = length;
+    if constexpr (kMap) {
+      for (int32_t k = 0; k < length; ++k)
+        (*map)[static_cast<size_t>(k)] = static_cast<int16_t>(k + 1);
+    }
     return 0;
   }
   const auto first = static_cast<size_t>(mark - text);
+  if constexpr (kMap) {
+    for (size_t k = 0; k < first; ++k) (*map)[k] = static_cast<int16_t>(k + 1);
+  }
 
   auto used = static_cast<int32_t>(first);
   int32_t result = 0;
   // Characters that do not fit are dropped, so a cut may fall inside an expanded separator
   // or break mark; nothing is ever written behind column 255.
-  auto append = [&](const char* piece, int32_t k) {
+  // `from`: the old column of the piece's first character; a piece of one mark's
+  // expansion (`whole`) names that column throughout.
+  auto append = [&](const char* piece, int32_t k, [[maybe_unused]] size_t from,
+                    [[maybe_unused]] bool whole) {
     const int32_t room = kLineWidth - used;
+    if constexpr (kMap) {
+      const int32_t n = k < room ? k : room;
+      for (int32_t m = 0; m < n; ++m) {
+        (*map)[static_cast<size_t>(used + m)] =
+            static_cast<int16_t>(from + 1 + (whole ? 0 : static_cast<size_t>(m)));
+      }
+    }
     if (k > room) {
       std::memcpy(output.data() + used, piece, static_cast<size_t>(room));
       used = kLineWidth;
@@ -44,11 +67,11 @@ int32_t split_statements(Line& line, int32_t length, char separator, char break_
   while (i < n) {
     const char c = text[i];
     if (c == separator) {
-      if (!append(separator_text.data(), 3)) break;
+      if (!append(separator_text.data(), 3, i, true)) break;
       after_separator = true;
       ++i;
     } else if (c == break_mark) {
-      if (!append(break_text.data(), 2)) break;
+      if (!append(break_text.data(), 2, i, true)) break;
       after_separator = false;
       ++i;
     } else if (after_separator && c == ' ') {
@@ -60,7 +83,7 @@ int32_t split_statements(Line& line, int32_t length, char separator, char break_
       after_separator = false;
       const char* const next = find_either(text + i + 1, text + n, separator, break_mark);
       const size_t end = next != nullptr ? static_cast<size_t>(next - text) : n;
-      if (!append(text + i, static_cast<int32_t>(end - i))) break;
+      if (!append(text + i, static_cast<int32_t>(end - i), i, false)) break;
       i = end;
     }
   }
@@ -69,6 +92,23 @@ int32_t split_statements(Line& line, int32_t length, char separator, char break_
   std::memcpy(line.data() + first, output.data() + first, static_cast<size_t>(used) - first);
   columns = used;
   return result;
+}
+
+}  // namespace
+
+int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
+                         const std::array<char, 3>& separator_text,
+                         const std::array<char, 2>& break_text, int32_t& columns) {
+  return split_into<false>(line, length, separator, break_mark, separator_text, break_text, columns,
+                           nullptr);
+}
+
+int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
+                         const std::array<char, 3>& separator_text,
+                         const std::array<char, 2>& break_text, int32_t& columns,
+                         SplitColumnMap& map) {
+  return split_into<true>(line, length, separator, break_mark, separator_text, break_text, columns,
+                          &map);
 }
 
 int32_t split_statements(Line& line, char separator, char break_mark,

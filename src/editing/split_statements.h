@@ -21,4 +21,15 @@ int32_t split_statements(Line& line, int32_t length, char separator, char break_
                          const std::array<char, 3>& separator_text,
                          const std::array<char, 2>& break_text, int32_t& columns);
 
+// For each column of the new text, the column of the old text it came from: all columns
+// of an expanded separator or break mark name the mark's column. Columns are counted from
+// 1; element k - 1 is new column k.
+using SplitColumnMap = std::array<int16_t, kLineWidth>;
+
+// The same, and `map` receives where each of the `columns` new columns came from.
+int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
+                         const std::array<char, 3>& separator_text,
+                         const std::array<char, 2>& break_text, int32_t& columns,
+                         SplitColumnMap& map);
+
 }  // namespace kalvo

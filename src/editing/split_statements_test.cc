@@ -164,5 +164,47 @@ TEST(SplitStatements, AgreesWithTheColumnByColumnSplitEverywhere) {
   EXPECT_GT(compared, 100000);
 }
 
+// Where each new column came from: every column of an expansion names its mark, a dropped
+// blank names none, and the text and its map are those of the plain split.
+TEST(SplitStatements, MapsEachNewColumnToTheOldOne) {
+  struct Case {
+    std::string text;
+    std::vector<int16_t> map;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"AB", {1, 2}, 0},
+      {"A; B", {1, 2, 2, 2, 4}, 0},
+      {"A;  B", {1, 2, 2, 2, 4, 5}, 0},
+      {"A%B;", {1, 2, 2, 3, 4, 4, 4}, 0},
+      {";;", {1, 1, 1, 2, 2, 2}, 0},
+  };
+  for (const Case& c : cases) {
+    Line line = make_line(c.text);
+    SplitColumnMap map{};
+    int32_t columns = 0;
+    EXPECT_EQ(split_statements(line, static_cast<int32_t>(c.text.size()), ';', '%',
+                               {'\r', '\n', '\t'}, {'\r', '\n'}, columns, map),
+              c.result);
+    EXPECT_EQ(std::vector<int16_t>(map.begin(), map.begin() + columns), c.map) << c.text;
+  }
+  // Cut inside an expansion: the map is filled to column 255.
+  const std::string long_text = std::string(253, 'A') + ";";
+  Line line = make_line(long_text);
+  Line plain = line;
+  SplitColumnMap map{};
+  int32_t columns = 0;
+  int32_t plain_columns = 0;
+  EXPECT_EQ(split_statements(line, 254, ';', '%', {'\r', '\n', '\t'}, {'\r', '\n'}, columns, map),
+            1);
+  EXPECT_EQ(split_statements(plain, 254, ';', '%', {'\r', '\n', '\t'}, {'\r', '\n'}, plain_columns),
+            1);
+  EXPECT_EQ(line, plain);
+  EXPECT_EQ(columns, 255);
+  EXPECT_EQ(map[252], 253);
+  EXPECT_EQ(map[253], 254);
+  EXPECT_EQ(map[254], 254);
+}
+
 }  // namespace
 }  // namespace kalvo

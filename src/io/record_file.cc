@@ -120,7 +120,8 @@ bool is_filler(char c) { return c == '\x1a' || c == '\0'; }
 // time: all of them blanks first, then the data over them, the last chunk of it blended
 // with the blanks; no store reaches behind column 255. `data` must have 255 readable
 // bytes, of which only the first `take` matter.
-void fill_line(Line& line, const char* data, size_t take) {
+// Inlined into each form of read_record, as it was when there was only one.
+[[gnu::always_inline]] inline void fill_line(Line& line, const char* data, size_t take) {
 #if defined(__SSE2__)
   constexpr size_t kLastChunk = kLineWidth - 16;
   char* const out = line.data();
@@ -168,7 +169,13 @@ IoStatus open_or_create(RecordFile& file, std::string_view name) {
   return 0;
 }
 
-IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
+namespace {
+
+// `info` is only looked at when kInfo is set, so that kalvo's own reading stays as it was.
+template <bool kInfo>
+[[gnu::always_inline]] inline IoStatus read_record_into(RecordFile& file, Line& line,
+                                                        int32_t& columns,
+                                                        [[maybe_unused]] RecordInfo* info) {
   if (file.fd < 0) return EBADF;
 
   // Nearly every record lies whole in the block, begins with data and ends with its LF:
@@ -194,6 +201,16 @@ IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
         }
         file.pos = static_cast<size_t>(lf + 1 - file.buffer.data());
         columns = static_cast<int32_t>(take);
+        if constexpr (kInfo) {
+          info->data_length = stop - p;
+          info->cr_column = 0;
+          for (const char* q = stop; q < lf; ++q) {
+            if (*q != '\r' && !is_filler(*q)) {
+              info->cr_column = stop - p + 1;
+              break;
+            }
+          }
+        }
         return 0;
       }
     }
@@ -226,6 +243,8 @@ IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
 
   bool in_data = true;  // no CR met yet: bytes still belong to the record's data
   int64_t trailing_fillers = 0;
+  // Behind the CR: whether a byte other than CR, Ctrl-Z or NUL was dropped.
+  [[maybe_unused]] bool dropped = false;
   for (;;) {
     if (file.pos == file.end) {
       if (!file.at_eof) {
@@ -236,6 +255,7 @@ IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
         if (in_data) {
           const int64_t real = data_length - trailing_fillers;
           if (real < col) col = static_cast<int32_t>(std::max<int64_t>(real, 0));
+          data_length = std::max<int64_t>(real, 0);
         }
         break;
       }
@@ -245,6 +265,7 @@ IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
     const size_t n = file.end - file.pos;
     const auto* lf = static_cast<const char*>(std::memchr(p, '\n', n));
     const size_t upto = lf != nullptr ? static_cast<size_t>(lf - p) : n;
+    size_t behind = 0;  // where bytes behind a CR begin in this block
     if (in_data) {
       const auto* cr = static_cast<const char*>(std::memchr(p, '\r', upto));
       const size_t data = cr != nullptr ? static_cast<size_t>(cr - p) : upto;
@@ -253,6 +274,14 @@ IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
       col += static_cast<int32_t>(take);
       data_length += static_cast<int64_t>(data);
       if (cr != nullptr) in_data = false;
+      behind = data;
+    }
+    if constexpr (kInfo) {
+      if (!in_data) {
+        for (size_t k = behind; k < upto && !dropped; ++k) {
+          dropped = p[k] != '\r' && !is_filler(p[k]);
+        }
+      }
     }
     if (lf != nullptr) {
       file.pos += upto + 1;
@@ -266,7 +295,21 @@ IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
   }
   std::memset(line.data() + col, ' ', static_cast<size_t>(kLineWidth - col));
   columns = col;
+  if constexpr (kInfo) {
+    info->data_length = data_length;
+    info->cr_column = dropped ? data_length + 1 : 0;
+  }
   return 0;
+}
+
+}  // namespace
+
+IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
+  return read_record_into<false>(file, line, columns, nullptr);
+}
+
+IoStatus read_record(RecordFile& file, Line& line, int32_t& columns, RecordInfo& info) {
+  return read_record_into<true>(file, line, columns, &info);
 }
 
 IoStatus read_record(RecordFile& file, Line& line) {

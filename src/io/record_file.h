@@ -52,6 +52,18 @@ IoStatus read_record(RecordFile& file, Line& line);
 // the line holds only blanks.
 IoStatus read_record(RecordFile& file, Line& line, int32_t& columns);
 
+// What a record held beyond what reaches the line.
+struct RecordInfo {
+  // The record's data, whole: longer than 255 when the line lost the rest.
+  int64_t data_length = 0;
+  // The column of the CR that ended the data when bytes other than CR follow it before the
+  // LF (they belong to no record); 0 otherwise.
+  int64_t cr_column = 0;
+};
+
+// The same, and `info` receives the record's whole data length and where a CR cut it.
+IoStatus read_record(RecordFile& file, Line& line, int32_t& columns, RecordInfo& info);
+
 // Writes columns 1 to n (0 to 255) of `text` and CR LF as one record.
 IoStatus write_record(RecordFile& file, const Line& text, int32_t n);
 

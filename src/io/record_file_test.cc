@@ -145,6 +145,37 @@ TEST_F(RecordFileTest, ReadRecordTellsHowManyColumnsTheDataFilled) {
   }
 }
 
+// What the checker learns beside the line: the whole data length, and the column of a CR
+// that had bytes other than CR (and the Ctrl-Z and NUL that may end a file) behind it.
+TEST_F(RecordFileTest, ReadRecordTellsTheWholeLengthAndWhereACrCutTheData) {
+  using namespace std::string_literals;
+  const std::string long_line(300, 'x');
+  put("in",
+      "ab\r+ 2\r\n"
+      "cd\r\r\n" +
+          long_line + "\r\n" + long_line + "\rlost\n" +
+          "e\r\x1a\n"
+          "\n"
+          "tail\rend\x1a\x1a"s);
+  const std::vector<std::pair<int64_t, int64_t>> expected = {{2, 3}, {2, 0}, {300, 0}, {300, 301},
+                                                             {1, 0}, {0, 0}, {4, 5}};
+  for (const size_t read_size : {size_t{1}, size_t{7}, size_t{64}, kRecordBlockSize}) {
+    auto file = std::make_unique<RecordFile>();
+    ASSERT_EQ(open_existing(*file, path("in")), 0);
+    file->read_size = read_size;
+    std::vector<std::pair<int64_t, int64_t>> got;
+    Line line;
+    int32_t columns = -1;
+    RecordInfo info;
+    while (read_record(*file, line, columns, info) == 0) {
+      got.emplace_back(info.data_length, info.cr_column);
+      EXPECT_EQ(columns, std::min<int64_t>(info.data_length, kLineWidth));
+    }
+    EXPECT_EQ(got, expected) << "reads of " << read_size;
+    EXPECT_EQ(close_file(*file), 0);
+  }
+}
+
 TEST_F(RecordFileTest, WriteRecordAppendsCrLfAndTranslatesNothing) {
   auto file = std::make_unique<RecordFile>();
   ASSERT_EQ(open_or_create(*file, path("out")), 0);

@@ -49,4 +49,22 @@ int32_t parse_definition(const Line& line, Line& target, Line& synonym) {
   return 0;
 }
 
+std::string_view rejection_reason(int32_t code) {
+  switch (code) {
+    case 2:
+      // The code reads as the ordinal of the missing delimiter.
+      return "2-d delimiter not found";
+    case 3:
+      return "3-d delimiter not found";
+    case 11:
+      return "target not found";
+    case 12:
+      return "synonym not found";
+    case 20:
+      return "blank target or synonym";
+    default:
+      return {};
+  }
+}
+
 }  // namespace kalvo

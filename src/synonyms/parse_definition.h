@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "line.h"
 
@@ -11,5 +12,9 @@ namespace kalvo {
 // delimiter is missing; 11 or 12 when the target or synonym is empty; 20 when either
 // holds only blanks and NULs.
 int32_t parse_definition(const Line& line, Line& target, Line& synonym);
+
+// Why a definition line was rejected, as kalvo words it ("2-d delimiter not found");
+// empty for a code the parser never returns.
+std::string_view rejection_reason(int32_t code);
 
 }  // namespace kalvo

@@ -3,8 +3,11 @@
 //
 //   args              the arguments, one per line (an empty file: no argument at all)
 //   input/            the working folder before the run (optional)
+//   stdin             the bytes of standard input (optional; else it is /dev/null)
 //   setup             optional lines, applied to the working folder before the run:
 //                       stdout /dev/full      standard output to that file
+//                       stdout terminal       standard output a pseudo-terminal in raw
+//                                             mode
 //                       fsize BYTES           a file-size limit, with SIGXFSZ ignored so
 //                                             that writes fail instead
 //                       link FILE NAME        NAME made a hard link to FILE (a symbolic
@@ -26,15 +29,19 @@
 //                     mechanism the runner's platform lacks; never for the plain binary.
 //
 // KALVO_BINARY names another binary to test (an installed or packaged one); KALVO_RUNNER
-// (blank-separated words) is put in front of it, for instance "wine".
+// (blank-separated words) is put in front of it, for instance "wine". The same cases
+// format serves kalvo-check's cases: built with KALVO_E2E_PROGRAM "kalvo-check", the
+// override is KALVO_CHECK_BINARY.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <linux/capability.h>
@@ -145,11 +152,16 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   return tree;
 }
 
+#ifndef KALVO_E2E_PROGRAM
+#define KALVO_E2E_PROGRAM "kalvo"
+#define KALVO_E2E_OVERRIDE "KALVO_BINARY"
+#endif
+
 std::string binary_under_test() {
-  if (const char* override_binary = std::getenv("KALVO_BINARY")) return override_binary;
+  if (const char* override_binary = std::getenv(KALVO_E2E_OVERRIDE)) return override_binary;
   if (const char* built = std::getenv("KALVO_BUILT_BINARY")) return built;
   // Run by hand: the binary is built beside this test.
-  return (fs::read_symlink("/proc/self/exe").parent_path() / "kalvo").string();
+  return (fs::read_symlink("/proc/self/exe").parent_path() / KALVO_E2E_PROGRAM).string();
 }
 
 // Why the case cannot run under KALVO_RUNNER, from the case's skip file; empty when it
@@ -292,13 +304,13 @@ struct RunResult {
 // Runs the binary in `work`. Standard output and standard error come back through
 // pipes, which a file-size limit does not touch.
 RunResult run_case(const fs::path& work, const std::vector<std::string>& args,
-                   const CaseSetup& setup) {
+                   const CaseSetup& setup, const fs::path& stdin_file) {
   std::vector<std::string> command;
   if (const char* runner = std::getenv("KALVO_RUNNER")) command = words(runner);
   command.push_back(fs::absolute(binary_under_test()).string());
   command.insert(command.end(), args.begin(), args.end());
 
-  const std::string& stdout_file = setup.stdout_file;
+  std::string stdout_file = setup.stdout_file;
   const rlim_t file_size_limit = setup.file_size_limit;
 
   int out_pipe[2];
@@ -307,11 +319,31 @@ RunResult run_case(const fs::path& work, const std::vector<std::string>& args,
     ADD_FAILURE() << "pipe failed";
     return {};
   }
+  // A terminal on standard output: the child gets the pseudo-terminal's other end, raw,
+  // so that its bytes come through as written.
+  int terminal = -1;
+  if (stdout_file == "terminal") {
+    stdout_file.clear();
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return {};
+    }
+    close(out_pipe[0]);
+    out_pipe[0] = terminal;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(work.c_str()) != 0) _exit(125);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = stdout_file.empty() ? out_pipe[1] : open(stdout_file.c_str(), O_WRONLY);
+    const int in = open(stdin_file.empty() ? "/dev/null" : stdin_file.c_str(), O_RDONLY);
+    int out = stdout_file.empty() ? out_pipe[1] : open(stdout_file.c_str(), O_WRONLY);
+    if (terminal >= 0) {
+      out = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+      termios mode;
+      if (out < 0 || tcgetattr(out, &mode) != 0) _exit(125);
+      cfmakeraw(&mode);
+      if (tcsetattr(out, TCSANOW, &mode) != 0) _exit(125);
+    }
     if (in < 0 || out < 0) _exit(125);
     dup2(in, 0);
     dup2(out, 1);
@@ -351,7 +383,10 @@ RunResult run_case(const fs::path& work, const std::vector<std::string>& args,
       const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
       if (got > 0) {
         sinks[i]->append(chunk, static_cast<size_t>(got));
+      } else if (got < 0 && errno == EINTR) {
+        continue;
       } else {
+        // A pseudo-terminal tells that the child has closed it with EIO.
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_pipes;
@@ -407,8 +442,11 @@ TEST_P(EndToEnd, Case) {
   const auto times_before = modification_times(work);
 
   ASSERT_TRUE(fs::exists(case_dir / "args")) << "a case needs an args file";
+  const fs::path stdin_file =
+      fs::exists(case_dir / "stdin") ? fs::absolute(case_dir / "stdin") : fs::path();
   const WriteWatch watch(work, setup.watched);
-  const RunResult result = run_case(work, split_lines(read_file(case_dir / "args")), setup);
+  const RunResult result =
+      run_case(work, split_lines(read_file(case_dir / "args")), setup, stdin_file);
   const std::string write_events = watch.events();
   EXPECT_TRUE(write_events.empty()) << "write events on watched files:\n" << write_events;
 

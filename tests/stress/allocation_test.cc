@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "check/run_check.h"
 #include "child_run.h"
 #include "driver/program_run.h"
 #include "io/command_line.h"
@@ -85,27 +89,34 @@ struct Counted {
   std::string output;
 };
 
-// One run in-process on `lines` copies of a small program; counts the allocations from
-// the start of the run to its stop.
-Counted run_counted(size_t lines) {
-  Scratch scratch("allocations-" + std::to_string(lines));
+// Writes `lines` lines of a small program (its fifth line `fifth`) and its kalvo.syn into
+// the scratch folder and makes it the current folder; `previous` receives the one before.
+bool enter_program(const Scratch& scratch, size_t lines, const std::string& fifth,
+                   char (&previous)[4096]) {
   const std::string program[] = {
       "*: a line for the preprocessor alone",
       "C     a comment with ALPHA; left alone",
       "      X = ALPHA + BETA; Y = ALPHA%      CALL F(X, Y)",
       "      " + std::string(200, 'B'),
-      "",
+      fifth,
   };
   std::string input;
   for (size_t i = 0; i < lines; ++i) input += program[i % 5] + "\r\n";
   write_file(scratch.path() / "prog.kvx", input);
   write_file(scratch.path() / "kalvo.syn", "/ALPHA/GAMMA(1)/\n/BETA/B/\n*\n/GAMMA/G/\n");
-
-  char previous[4096];
   if (getcwd(previous, sizeof previous) == nullptr || chdir(scratch.path().c_str()) != 0) {
     ADD_FAILURE() << "cannot enter " << scratch.path();
-    return {};
+    return false;
   }
+  return true;
+}
+
+// One run in-process on `lines` copies of a small program; counts the allocations from
+// the start of the run to its stop.
+Counted run_counted(size_t lines) {
+  Scratch scratch("allocations-" + std::to_string(lines));
+  char previous[4096];
+  if (!enter_program(scratch, lines, "", previous)) return {};
   static const char* const argv[] = {"kalvo", "prog"};
   set_arguments(2, argv);
   std::FILE* console = std::tmpfile();
@@ -153,6 +164,49 @@ TEST(Allocation, NoneHappensPerLine) {
   EXPECT_LE(few.allocations, 1) << few.allocations << " allocations in a run";
   std::printf("%lld allocations in a run of 10 lines, %lld in one of 100000\n",
               static_cast<long long>(few.allocations), static_cast<long long>(many.allocations));
+}
+
+// kalvo-check in-process on `lines` lines of the same kind, with `finding` among them
+// every fifth line when it is not empty; counts the allocations of the whole run.
+Counted check_counted(size_t lines, const std::string& finding) {
+  Scratch scratch("check-allocations-" + std::to_string(lines));
+  char previous[4096];
+  if (!enter_program(scratch, lines, finding, previous)) return {};
+  std::FILE* out = std::tmpfile();
+  const std::vector<std::string_view> arguments{"-Wall", "-Wno-chained-synonym", "prog"};
+  Counted counted;
+  g_allocations = 0;
+  g_counting = true;
+  counted.status = run_check(arguments, false, stdin, out, stderr);
+  g_counting = false;
+  counted.allocations = g_allocations;
+  std::rewind(out);
+  for (int c; (c = std::fgetc(out)) != EOF;) counted.output += static_cast<char>(c);
+  std::fclose(out);
+  if (chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
+  return counted;
+}
+
+TEST(Allocation, NoneHappensPerLineInTheChecker) {
+#ifndef KALVO_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+#endif
+  const Counted few = check_counted(10, "");
+  const Counted many = check_counted(100000, "");
+  ASSERT_EQ(few.status, 0) << few.output;
+  ASSERT_EQ(many.status, 0) << many.output.substr(0, 1000);
+  EXPECT_EQ(many.allocations, few.allocations);
+
+  // Findings are kept to the end of the run, in one list and one text that grow by
+  // doubling: a handful of allocations more for 20000 findings, not one each.
+  const std::string in_string = "      PRINT *, 'A;B'";
+  const Counted one = check_counted(10, in_string);
+  const Counted all = check_counted(100000, in_string);
+  ASSERT_EQ(one.status, 1);
+  ASSERT_EQ(all.status, 1);
+  ASSERT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 20000);
+  EXPECT_LE(all.allocations - one.allocations, 64)
+      << one.allocations << " allocations with 2 findings, " << all.allocations << " with 20000";
 }
 
 }  // namespace

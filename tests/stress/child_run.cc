@@ -34,6 +34,12 @@ ChildResult run_child(const ChildSetup& setup) {
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  // Closed before the child starts, so that its first write already finds no reader;
+  // closed after the fork, a busy machine could let the child write first.
+  if (setup.console_closed) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(setup.work.c_str()) != 0) _exit(125);
@@ -58,10 +64,6 @@ ChildResult run_child(const ChildSetup& setup) {
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (setup.console_closed) {
-    close(out_pipe[0]);
-    out_pipe[0] = -1;
-  }
 
   ChildResult result;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};

@@ -1,0 +1,119 @@
+// kalvo-check's pipeline on an arbitrary kalvo.syn and input, every check on: nothing
+// crashes; the first overflow finding is at the line where kalvo itself stops (none when
+// it runs through); the .for text that the checker computed is the plain model's output;
+// the output map covers every output line and column; every over-long record that kalvo
+// does not drop has its long-line finding; and both reports can be written.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check/check_input.h"
+#include "check/check_synonym_file.h"
+#include "check/report.h"
+#include "check/write_report.h"
+#include "fuzz_support.h"
+#include "io/record_file.h"
+#include "reference.h"
+
+namespace {
+
+int g_synonym_bytes = -1;
+int g_input_bytes = -1;
+kalvo::RecordFile g_file;  // static: its block buffer is large
+kalvo::SynonymTable g_table;
+
+// The input record at which the model stops, from its console ("Line" in six columns), or
+// 0 when it runs through.
+int64_t model_stop(const kalvo::reference::Run& run) {
+  if (run.status != 208 && run.status != 209) return 0;
+  const size_t at = run.console.rfind("\r\n\r\nLine");
+  if (at == std::string::npos) std::abort();
+  return std::atoll(run.console.substr(at + 8, 6).c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  namespace ref = kalvo::reference;
+  if (g_synonym_bytes < 0) {
+    g_synonym_bytes = kalvo::fuzz::memory_file("synonyms");
+    g_input_bytes = kalvo::fuzz::memory_file("input");
+  }
+  FuzzedDataProvider in(data, size);
+  const std::string synonyms = in.ConsumeRandomLengthString(size);
+  const std::string input = in.ConsumeRemainingBytesAsString();
+  // Inputs that the model would take long over tell nothing more.
+  if (input.size() > 20000) return 0;
+  kalvo::fuzz::set_content(g_synonym_bytes, synonyms);
+  kalvo::fuzz::set_content(g_input_bytes, input);
+
+  kalvo::CheckSettings settings;
+  for (bool& on : settings.checks.on) on = true;
+  kalvo::Report report;
+  report.keep_sources = true;
+  kalvo::SynonymFile synonym_file;
+  synonym_file.source.name = "kalvo.syn";
+  FUZZ_CHECK(kalvo::open_existing(g_file, kalvo::fuzz::proc_name(g_synonym_bytes)) == 0);
+  FUZZ_CHECK(kalvo::check_synonym_file(g_file, g_table, synonym_file, settings.checks, report) ==
+             0);
+  (void)kalvo::close_file(g_file);
+
+  const auto checker = std::make_unique<kalvo::InputChecker>(g_table, settings);
+  kalvo::KalvoOutput output;
+  FUZZ_CHECK(kalvo::open_existing(g_file, kalvo::fuzz::proc_name(g_input_bytes)) == 0);
+  FUZZ_CHECK(checker->check(g_file, 1, &report, &output) == 0);
+  (void)kalvo::close_file(g_file);
+  kalvo::report_unused_synonyms(synonym_file, checker->uses(), settings.checks, report);
+  report.sort();
+
+  const ref::Run expected = ref::run(&synonyms, input);
+  const int64_t stop = model_stop(expected);
+  FUZZ_CHECK(output.stop_record == stop);
+  FUZZ_CHECK(output.text == expected.output);
+
+  int64_t first_overflow = 0;
+  int64_t long_lines = 0;
+  const std::vector<std::string> records = ref::record_data(input);
+  for (const kalvo::Finding& f : report.findings) {
+    FUZZ_CHECK(f.line >= 1 && f.column >= 1);
+    if (f.file == 0) continue;
+    FUZZ_CHECK(f.line <= static_cast<int64_t>(records.size()));
+    if (f.check == kalvo::Check::overflow && first_overflow == 0) first_overflow = f.line;
+    if (f.check == kalvo::Check::long_line) ++long_lines;
+  }
+  FUZZ_CHECK(first_overflow == stop);
+  int64_t over_long = 0;
+  for (const std::string& record : records) {
+    over_long += record.size() > 255 && record.compare(0, 2, "*:") != 0 ? 1 : 0;
+  }
+  FUZZ_CHECK(long_lines == over_long);
+
+  // One map entry for every byte of an output line.
+  const kalvo::OutputMap& map = output.map;
+  FUZZ_CHECK(map.first_column.size() == map.record_of_line.size() + 1);
+  size_t line = 0;
+  size_t bytes = 0;
+  for (size_t at = 0; at < output.text.size(); ++at) {
+    const char c = output.text[at];
+    if (c == '\r') continue;
+    if (c == '\n') {
+      FUZZ_CHECK(line < map.record_of_line.size());
+      FUZZ_CHECK(static_cast<size_t>(map.first_column[line + 1] - map.first_column[line]) == bytes);
+      ++line;
+      bytes = 0;
+      continue;
+    }
+    ++bytes;
+  }
+  FUZZ_CHECK(line == map.record_of_line.size());
+  for (const int32_t column : map.column_of) FUZZ_CHECK(column >= 0 && column <= 255);
+
+  const std::vector<std::string> files{"kalvo.syn", "prog.kvx"};
+  (void)kalvo::gcc_report(report, files, synonym_file.source, true);
+  (void)kalvo::sarif_report(report, files, synonym_file.source, "1.23");
+  return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "check/check_input.h"
+#include "io/record_file.h"
+#include "synonyms/synonym_table.h"
+
+namespace kalvo {
+
+// What kalvo writes of the open input file with `table`: the .for text up to where it
+// would stop, and the .kvx line and column each line and column of it came from.
+// Returns 0, or the status of the read that failed.
+IoStatus build_output_map(RecordFile& input, const SynonymTable& table, KalvoOutput& output);
+
+}  // namespace kalvo

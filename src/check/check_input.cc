@@ -1,0 +1,222 @@
+#include "check/check_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "check/line_layout.h"
+
+namespace kalvo {
+namespace {
+
+// As kalvo splits: a separator becomes a line end and a tab, a break mark a bare line end.
+constexpr char kSeparator = ';';
+constexpr char kBreakMark = '%';
+constexpr std::array<char, 3> kSeparatorText = {'\r', '\n', '\t'};
+constexpr std::array<char, 2> kBreakText = {'\r', '\n'};
+
+bool is_comment(char column_1) { return column_1 == '*' || column_1 == 'C' || column_1 == 'c'; }
+
+bool is_statement_text(TextKind kind, char c) {
+  switch (kind) {
+    case TextKind::code:
+      return c != ' ' && c != '\t';
+    case TextKind::character:
+    case TextKind::hollerith:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+InputChecker::InputChecker(const SynonymTable& table, const CheckSettings& settings)
+    : table_(table),
+      settings_(settings),
+      origins_(table, facts_, settings.checks.has(Check::skipped_occurrence),
+               settings.checks.has(Check::inside_identifier)) {
+  index_synonyms(table, index_);
+  learn_table(table, facts_);
+  lexer_.line_length = settings.line_length;
+}
+
+void InputChecker::add(Check check, int64_t record, int64_t column, int32_t entry, int64_t value) {
+  if (report_ == nullptr || !settings_.checks.has(check)) return;
+  Finding finding;
+  finding.file = file_index_;
+  finding.check = check;
+  finding.line = record;
+  finding.column = column;
+  finding.entry = entry;
+  finding.value = value;
+  report_->add(finding, std::string_view(original_.data(), static_cast<size_t>(original_length_)));
+}
+
+void InputChecker::write_output(int64_t record, const Line& text, int32_t columns, bool edited) {
+  if (output_ == nullptr || stopped_) return;
+  const int32_t n = trimmed_length(text, columns);
+  OutputMap& map = output_->map;
+  auto begin_line = [&] { map.record_of_line.push_back(record); };
+  auto end_line = [&] { map.first_column.push_back(static_cast<int32_t>(map.column_of.size())); };
+  begin_line();
+  for (int32_t k = 1; k <= n; ++k) {
+    const char c = text[static_cast<size_t>(k - 1)];
+    output_->text += c;
+    if (!edited) {
+      map.column_of.push_back(k);
+      continue;
+    }
+    const int32_t p = split_map_[static_cast<size_t>(k - 1)];
+    if (edited_[static_cast<size_t>(p - 1)] == kSeparator ||
+        edited_[static_cast<size_t>(p - 1)] == kBreakMark) {
+      // The line ends and the tab that splitting put in map back to no column.
+      if (c == '\n') {
+        end_line();
+        begin_line();
+      } else if (c == '\t') {
+        map.column_of.push_back(0);
+      }
+      continue;
+    }
+    const ColumnOrigin origin = origins_.origin(p);
+    map.column_of.push_back(origin.entry < 0 ? origin.column : 0);
+  }
+  end_line();
+  output_->text += "\r\n";
+}
+
+IoStatus InputChecker::check(RecordFile& file, int32_t file_index, Report* report,
+                             KalvoOutput* output) {
+  report_ = report;
+  output_ = output;
+  file_index_ = file_index;
+  stopped_ = false;
+  lexer_.reset();
+  if (output_ != nullptr) *output_ = KalvoOutput{};
+
+  for (int64_t record = 1;; ++record) {
+    int32_t columns = 0;
+    RecordInfo info;
+    const IoStatus status = read_record(file, line_, columns, info);
+    if (status < 0) return 0;
+    if (status > 0) return status;
+    // Lines that kalvo drops are never looked at.
+    if (line_[0] == '*' && line_[1] == ':') continue;
+
+    original_length_ = trimmed_length(line_, columns);
+    if (report_ != nullptr) original_ = line_;
+    if (info.data_length > kLineWidth) {
+      add(Check::long_line, record, kLineWidth + 1, -1, info.data_length);
+    }
+    if (info.cr_column > 0) add(Check::cr_in_line, record, info.cr_column, -1, 0);
+
+    if (is_comment(line_[0])) {
+      write_output(record, line_, columns, false);
+      continue;
+    }
+    check_edited_line(record, original_length_);
+  }
+}
+
+void InputChecker::check_edited_line(int64_t record, int32_t length) {
+  const bool look = report_ != nullptr;
+  if (look) display_columns(line_.data(), length, input_display_.data());
+
+  origins_.start(line_, length);
+  const int32_t edited_length = apply_synonyms(line_, length, table_, index_, &origins_);
+  if (edited_length == kSynonymsOverflow) {
+    add(Check::overflow, record, origins_.overflow.column, origins_.overflow.entry,
+        kOverflowBySynonym);
+    if (output_ != nullptr && !stopped_) {
+      stopped_ = true;
+      output_->stop_record = record;
+      output_->stop_code = 2000;
+    }
+    return;
+  }
+  origins_.finish(line_);
+  for (const EntryPlace& place : origins_.skipped) {
+    add(Check::skipped_occurrence, record, place.column, place.entry, 0);
+  }
+  for (const EntryPlace& place : origins_.inside) {
+    add(Check::inside_identifier, record, place.column, place.entry, 0);
+  }
+
+  edited_ = line_;
+  const bool has_marks =
+      find_either(line_.data(), line_.data() + edited_length, kSeparator, kBreakMark) != nullptr;
+  int32_t columns = 0;
+  if (split_statements(line_, edited_length, kSeparator, kBreakMark, kSeparatorText, kBreakText,
+                       columns, split_map_) != 0) {
+    // The first edited column that did not fit whole.
+    const int32_t last = split_map_[kLineWidth - 1];
+    int32_t width = 1;
+    if (edited_[static_cast<size_t>(last - 1)] == kSeparator) width = 3;
+    if (edited_[static_cast<size_t>(last - 1)] == kBreakMark) width = 2;
+    int32_t taken = 0;
+    for (int32_t k = kLineWidth; k >= 1 && split_map_[static_cast<size_t>(k - 1)] == last; --k) {
+      ++taken;
+    }
+    const int32_t cut = taken < width ? last : std::min(last + 1, edited_length);
+    add(Check::overflow, record, origins_.origin(cut).column, -1, kOverflowBySplit);
+    if (output_ != nullptr && !stopped_) {
+      stopped_ = true;
+      output_->stop_record = record;
+      output_->stop_code = 2001;
+    }
+    return;
+  }
+  write_output(record, line_, columns, true);
+  if (!look) return;
+
+  lay_out_line(edited_.data(), edited_length, line_.data(), columns, split_map_, origins_,
+               input_display_, settings_.line_length, output_display_, layout_);
+  marks_.clear();
+  lexer_.lex_line(edited_.data(), edited_length, layout_, kinds_, marks_);
+  for (const MarkFinding& mark : marks_) {
+    add(mark.check, record, origins_.origin(mark.column).column, -1, mark.value);
+  }
+
+  if (origins_.changed() && settings_.checks.has(Check::edit_in_comment)) {
+    ColumnOrigin last{0, -1};
+    for (int32_t p = 1; p <= edited_length; ++p) {
+      const ColumnOrigin origin = origins_.origin(p);
+      if (origin.entry >= 0 && kinds_[static_cast<size_t>(p - 1)] == TextKind::comment &&
+          (origin.entry != last.entry || origin.column != last.column)) {
+        add(Check::edit_in_comment, record, origin.column, origin.entry, 0);
+        last = origin;
+      }
+    }
+  }
+
+  // Statement text that kalvo moved or put behind the line length, once per output line.
+  if (settings_.line_length > 0 && (origins_.changed() || has_marks) &&
+      settings_.checks.has(Check::line_length)) {
+    int32_t named = -1;  // the entry of the last inserted text on this output line
+    bool reported = false;
+    for (int32_t k = 1; k <= columns; ++k) {
+      const char c = line_[static_cast<size_t>(k - 1)];
+      if (c == '\n') {
+        named = -1;
+        reported = false;
+        continue;
+      }
+      const int32_t p = split_map_[static_cast<size_t>(k - 1)];
+      const auto i = static_cast<size_t>(p - 1);
+      const ColumnOrigin origin = origins_.origin(p);
+      if (edited_[i] != kSeparator && edited_[i] != kBreakMark && origin.entry >= 0) {
+        named = origin.entry;
+      }
+      if (reported || output_display_[static_cast<size_t>(k - 1)] <= settings_.line_length ||
+          layout_.sequence[i] || edited_[i] == kSeparator || edited_[i] == kBreakMark ||
+          !is_statement_text(kinds_[i], c)) {
+        continue;
+      }
+      add(Check::line_length, record, origin.column, named, settings_.line_length);
+      reported = true;
+    }
+  }
+}
+
+}  // namespace kalvo

@@ -1,0 +1,81 @@
+// The checks of one input file: every record goes through the very steps kalvo takes
+// (record reading, the synonyms, the splitting), and each step tells what it did.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "check/check_names.h"
+#include "check/fortran_lexer.h"
+#include "check/line_origins.h"
+#include "check/output_map.h"
+#include "check/report.h"
+#include "driver/apply_synonyms.h"
+#include "editing/split_statements.h"
+#include "io/record_file.h"
+#include "synonyms/synonym_table.h"
+
+namespace kalvo {
+
+struct CheckSettings {
+  CheckSet checks = default_checks();
+  // gfortran's fixed-form line length; 0 for none.
+  int32_t line_length = 72;
+};
+
+// What the .for file that kalvo writes of an input holds, and where each of its lines
+// came from.
+struct KalvoOutput {
+  OutputMap map;
+  std::string text;
+  // The input record at which kalvo stops (0 when it runs through), and with which code.
+  int64_t stop_record = 0;
+  int32_t stop_code = 0;
+};
+
+// Big enough to be made once for a run: the index of the table and every per-line area.
+class InputChecker {
+ public:
+  InputChecker(const SynonymTable& table, const CheckSettings& settings);
+
+  // Checks the open `file`, adding its findings to `report` (when not null) as file
+  // `file_index`; `output`, when not null, receives what kalvo writes of it, which ends
+  // where kalvo stops. Returns 0, or the status of the read that failed.
+  IoStatus check(RecordFile& file, int32_t file_index, Report* report, KalvoOutput* output);
+
+  // How many substitutions each entry made in the files checked so far.
+  const std::array<int64_t, kMaxSynonyms>& uses() const { return origins_.uses; }
+
+ private:
+  void check_edited_line(int64_t record, int32_t length);
+  void add(Check check, int64_t record, int64_t column, int32_t entry, int64_t value);
+  void write_output(int64_t record, const Line& text, int32_t columns, bool edited);
+
+  const SynonymTable& table_;
+  CheckSettings settings_;
+  SynonymIndex index_;
+  TableFacts facts_;
+  LineOrigins origins_;
+  FortranLexer lexer_;
+
+  // The run of one file.
+  Report* report_ = nullptr;
+  KalvoOutput* output_ = nullptr;
+  int32_t file_index_ = 0;
+  bool stopped_ = false;
+
+  Line line_{};
+  Line original_{};
+  Line edited_{};
+  int32_t original_length_ = 0;
+  SplitColumnMap split_map_{};
+  std::array<int16_t, kLineWidth> input_display_{};
+  std::array<int16_t, kLineWidth> output_display_{};
+  LineLayout layout_{};
+  std::array<TextKind, kLineWidth> kinds_{};
+  std::vector<MarkFinding> marks_;
+};
+
+}  // namespace kalvo

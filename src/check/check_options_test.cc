@@ -1,0 +1,65 @@
+#include "check/check_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kalvo {
+namespace {
+
+ParsedOptions parse(std::vector<std::string_view> arguments) {
+  return parse_check_options(arguments);
+}
+
+TEST(CheckOptions, TakesNamesAndOptionsInAnyOrder) {
+  const ParsedOptions parsed =
+      parse({"a", "-Wall", "--synonyms", "x.syn", "b.kvx", "-Wno-unused-synonym",
+             "--line-length=132", "--format", "sarif", "--", "-c"});
+  ASSERT_EQ(parsed.error, "");
+  const CheckOptions& o = parsed.options;
+  EXPECT_EQ(o.names, (std::vector<std::string>{"a", "b.kvx", "-c"}));
+  EXPECT_EQ(o.synonyms, "x.syn");
+  EXPECT_EQ(o.settings.line_length, 132);
+  EXPECT_EQ(o.format, ReportFormat::sarif);
+  EXPECT_TRUE(o.settings.checks.has(Check::inside_identifier));
+  EXPECT_FALSE(o.settings.checks.has(Check::unused_synonym));
+}
+
+TEST(CheckOptions, DefaultsAndSwitches) {
+  const CheckOptions defaults = parse({"a"}).options;
+  EXPECT_EQ(defaults.settings.line_length, 72);
+  EXPECT_EQ(defaults.format, ReportFormat::gcc);
+  for (size_t k = 0; k < kCheckCount; ++k) {
+    const auto check = static_cast<Check>(k);
+    EXPECT_EQ(defaults.settings.checks.has(check), check_info(check).on_by_default)
+        << check_info(check).name;
+  }
+  const CheckOptions switched =
+      parse({"-Wno-line-length", "-Wedit-in-comment", "a", "--line-length", "none"}).options;
+  EXPECT_FALSE(switched.settings.checks.has(Check::line_length));
+  EXPECT_TRUE(switched.settings.checks.has(Check::edit_in_comment));
+  EXPECT_EQ(switched.settings.line_length, 0);
+  EXPECT_EQ(parse({"--translate", "prog"}).options.translate, "prog");
+}
+
+TEST(CheckOptions, TellsWhatIsWrong) {
+  const std::pair<std::vector<std::string_view>, std::string> cases[] = {
+      {{}, "no file named"},
+      {{"-q", "a"}, "unknown option '-q'"},
+      {{"-Wnothing", "a"}, "unknown check 'nothing'"},
+      {{"-Wno-overflow", "a"}, "the check 'overflow' cannot be switched off"},
+      {{"--line-length=7x", "a"}, "invalid line length '7x': give a number from 1 or 'none'"},
+      {{"--line-length=0", "a"}, "invalid line length '0': give a number from 1 or 'none'"},
+      {{"a", "--line-length"}, "option '--line-length' needs a number or 'none'"},
+      {{"--format=html", "a"}, "unknown report format 'html': use 'gcc' or 'sarif'"},
+      {{"a", "--synonyms"}, "option '--synonyms' needs a file name"},
+      {{"--translate", "a", "b"}, "--translate takes one name and no other"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    EXPECT_EQ(parse(arguments).error, message);
+  }
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,146 @@
+#include "check/line_origins.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace kalvo {
+namespace {
+
+uint16_t pair_key(char a, char b) {
+  return static_cast<uint16_t>((static_cast<unsigned char>(a) & 63) << 6 |
+                               (static_cast<unsigned char>(b) & 63));
+}
+
+bool is_name_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
+}
+
+bool is_letter_or_digit(char c) { return is_name_character(c) && c != '_' && c != '$'; }
+
+}  // namespace
+
+void learn_table(const SynonymTable& table, TableFacts& facts) {
+  facts.count = std::clamp(table.count, int32_t{0}, kMaxSynonyms);
+  for (int32_t j = 0; j < facts.count; ++j) {
+    const Line& target = table.entries[static_cast<size_t>(j)].target;
+    const int32_t t = trimmed_length(target);
+    const auto k = static_cast<size_t>(j);
+    facts.target_length[k] = t;
+    facts.first_pair[k] = t >= 2 ? pair_key(target[0], target[1]) : 0;
+    facts.last_pair[k] =
+        t >= 2 ? pair_key(target[static_cast<size_t>(t - 2)], target[static_cast<size_t>(t - 1)])
+               : 0;
+  }
+}
+
+LineOrigins::LineOrigins(const SynonymTable& table, const TableFacts& facts, bool find_skipped,
+                         bool find_inside)
+    : table_(table), facts_(facts), find_skipped_(find_skipped), find_inside_(find_inside) {}
+
+void LineOrigins::start(const Line& line, int32_t length) {
+  line_ = &line;
+  length_ = length;
+  changed_ = false;
+  overflowed = false;
+  next_entry_ = 0;
+  skipped.clear();
+  inside.clear();
+  if (find_skipped_ && facts_.count > 0) {
+    pairs_ = {};
+    add_pairs(line, 0, length - 1);
+    before_ = line;
+  }
+}
+
+void LineOrigins::add_pairs(const Line& line, int32_t from, int32_t to) {
+  // Pairs of columns from..to (counted from 0), each with the one behind it.
+  for (int32_t k = std::max(from, 0); k + 1 <= to; ++k) {
+    const uint16_t key = pair_key(line[static_cast<size_t>(k)], line[static_cast<size_t>(k + 1)]);
+    pairs_[key / 64] |= uint64_t{1} << (key % 64);
+  }
+}
+
+void LineOrigins::substituted(int32_t entry, int32_t column, int32_t target_length,
+                              int32_t synonym_length) {
+  const Line& line = *line_;
+  if (find_skipped_ && entry > next_entry_) {
+    // The entries before this one are done with the line as the last substitution left it.
+    look_for_skipped(entry, before_, length_);
+  }
+  if (find_skipped_) next_entry_ = entry;
+  if (!changed_) {
+    for (int32_t k = 0; k < kLineWidth; ++k) {
+      origins_[static_cast<size_t>(k)] = {static_cast<int16_t>(k + 1), -1};
+    }
+    changed_ = true;
+  }
+  const auto at = static_cast<size_t>(column - 1);
+  const ColumnOrigin occurrence = origins_[at];
+  const int32_t tail = length_ - (column - 1 + target_length);
+  std::memmove(&origins_[at + static_cast<size_t>(synonym_length)],
+               &origins_[at + static_cast<size_t>(target_length)],
+               static_cast<size_t>(std::max(tail, 0)) * sizeof(ColumnOrigin));
+  for (int32_t k = 0; k < synonym_length; ++k) {
+    origins_[at + static_cast<size_t>(k)] = {occurrence.column, static_cast<int16_t>(entry)};
+  }
+  length_ = length_ - target_length + synonym_length;
+  ++uses[static_cast<size_t>(entry)];
+
+  if (find_inside_) {
+    const Line& target = table_.entries[static_cast<size_t>(entry)].target;
+    const bool before =
+        is_letter_or_digit(target[0]) && column > 1 && is_name_character(line[at - 1]);
+    const auto behind = at + static_cast<size_t>(synonym_length);
+    const bool after = is_letter_or_digit(target[static_cast<size_t>(target_length - 1)]) &&
+                       static_cast<int32_t>(behind) < length_ && is_name_character(line[behind]);
+    if (before || after) inside.push_back({entry, occurrence.column});
+  }
+  if (find_skipped_) {
+    add_pairs(line, static_cast<int32_t>(at) - 1, static_cast<int32_t>(at) + synonym_length);
+    before_ = line;
+  }
+}
+
+void LineOrigins::would_overflow(int32_t entry, int32_t column) {
+  overflowed = true;
+  overflow = {entry, origin(column).column};
+  ++uses[static_cast<size_t>(entry)];
+}
+
+void LineOrigins::finish(const Line& line) {
+  if (find_skipped_) look_for_skipped(facts_.count, line, length_);
+}
+
+void LineOrigins::look_for_skipped(int32_t before_entry, const Line& line, int32_t length) {
+  const std::string_view text(line.data(), static_cast<size_t>(length));
+  for (int32_t j = next_entry_; j < before_entry; ++j) {
+    const auto k = static_cast<size_t>(j);
+    const int32_t t = facts_.target_length[k];
+    if (t < 2 || t > length) continue;
+    const uint16_t first = facts_.first_pair[k];
+    const uint16_t last = facts_.last_pair[k];
+    if ((pairs_[first / 64] >> (first % 64) & 1) == 0 ||
+        (pairs_[last / 64] >> (last % 64) & 1) == 0) {
+      continue;
+    }
+    // Every occurrence that no text of this entry's own takes part in was passed over:
+    // the search only ever resumes behind its own inserts or behind a failed comparison.
+    const std::string_view target(table_.entries[k].target.data(), static_cast<size_t>(t));
+    for (size_t at = text.find(target); at != std::string_view::npos;
+         at = text.find(target, at + 1)) {
+      bool own = false;
+      for (size_t c = at; c < at + static_cast<size_t>(t) && !own; ++c) {
+        own = origin(static_cast<int32_t>(c + 1)).entry == j;
+      }
+      if (!own) {
+        skipped.push_back({j, origin(static_cast<int32_t>(at + 1)).column});
+        break;
+      }
+    }
+  }
+  next_entry_ = before_entry;
+}
+
+}  // namespace kalvo

@@ -1,0 +1,58 @@
+// kalvo-check: finds where kalvo's output of a .kvx source will not mean what the source
+// seems to say, running the very steps kalvo runs. It writes nothing but its report and
+// never creates or changes a file.
+//
+// Usage: kalvo-check [OPTION]... NAME...
+//        kalvo-check [--synonyms FILE] --translate NAME
+//   NAME            an input file (prog.kvx) or a base name as kalvo takes it (prog);
+//                   several are checked in one run
+//   --synonyms FILE the synonym file (default kalvo.syn; an empty table when it is missing)
+//   --line-length=N|none
+//                   the compiler's fixed-form line length (default 72)
+//   -WNAME, -Wno-NAME, -Wall
+//                   switch one check on or off, or all of them on
+//   --format=gcc|sarif
+//                   FILE:LINE:COLUMN: SEVERITY: MESSAGE [-WNAME] a line (default; with
+//                   the source line and a caret when standard output is a terminal), or
+//                   one SARIF 2.1.0 log
+//   --translate NAME
+//                   copies compiler messages from standard input to standard output with
+//                   NAME.for:LINE[:COLUMN] turned into the NAME.kvx line (and column)
+//   --help, --version
+//
+// Exit status:
+//   0  nothing found
+//   1  at least one finding
+//   2  a named file could not be read (reported on standard error; the others are still
+//      checked)
+//   3  bad usage
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "check/run_check.h"
+#include "io/stop.h"
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Reports and messages keep their bytes: no LF becomes CR LF, no Ctrl-Z ends a read.
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
+#endif
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  try {
+    return kalvo::run_check(arguments, isatty(1) != 0, stdin, stdout, stderr);
+  } catch (const kalvo::Stop& stop) {
+    // Only a broken invariant inside the shared code stops this way.
+    return stop.exit_status;
+  }
+}

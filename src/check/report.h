@@ -1,0 +1,69 @@
+// The findings of one kalvo-check run, kept until the end so that they can be given in
+// file order, then line, then column, whichever check found them first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/check_names.h"
+#include "synonyms/synonym_table.h"
+
+namespace kalvo {
+
+// File 0 is the synonym file; the named files follow from 1 in the order given.
+struct Finding {
+  int32_t file = 0;
+  Check check = Check::overflow;
+  int64_t line = 0;
+  int64_t column = 0;
+  // The entry the finding is about (counted from 0), or -1.
+  int32_t entry = -1;
+  // What else the message says; its meaning depends on the check (see finding_message).
+  int64_t value = 0;
+  // The source line shown below the finding: sources[source_begin, source_end).
+  size_t source_begin = 0;
+  size_t source_end = 0;
+};
+
+// What set a finding's `value` apart, where the message depends on it.
+inline constexpr int64_t kOverflowBySynonym = 2000;
+inline constexpr int64_t kOverflowBySplit = 2001;
+// split-in-string and split-in-comment: the mark, and what it stands in.
+enum class MarkPlace : int64_t { character_constant, hollerith_constant, comment, comment_line };
+inline constexpr int64_t mark_value(char mark, MarkPlace place) {
+  return static_cast<int64_t>(place) * 256 + static_cast<unsigned char>(mark);
+}
+
+// What the messages name: the synonym file's entries and where each was defined.
+struct SynonymSource {
+  std::string name;
+  const SynonymTable* table = nullptr;
+  // The physical line of each entry's definition, and the column where its synonym begins.
+  std::vector<int64_t> line_of_entry;
+  std::vector<int64_t> synonym_column_of_entry;
+};
+
+struct Report {
+  std::vector<Finding> findings;
+  // Source lines are only kept when they are shown (standard output is a terminal).
+  bool keep_sources = false;
+  std::string sources;
+
+  void add(Finding finding, std::string_view source_line);
+  // Into file order, then line, then column; findings at one place in the order of the
+  // checks.
+  void sort();
+};
+
+// The message of a finding, without its location, severity or name, appended to `out`.
+void append_finding_message(std::string& out, const Finding& finding,
+                            const SynonymSource& synonyms);
+std::string finding_message(const Finding& finding, const SynonymSource& synonyms);
+
+// A text of the synonym file or a line as a message quotes it: bytes outside printable
+// ASCII as \xHH, so that a report never carries control bytes.
+void append_quoted(std::string& out, std::string_view text);
+
+}  // namespace kalvo

@@ -1,0 +1,214 @@
+#include "check/run_check.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "check/build_output_map.h"
+#include "check/check_input.h"
+#include "check/check_options.h"
+#include "check/check_synonym_file.h"
+#include "check/translate_messages.h"
+#include "check/write_report.h"
+#include "driver/program_run.h"
+#include "io/record_file.h"
+
+#ifndef KALVO_VERSION
+#define KALVO_VERSION "unknown"
+#endif
+
+namespace kalvo {
+namespace {
+
+constexpr int kClean = 0;
+constexpr int kFound = 1;
+constexpr int kUnreadable = 2;
+constexpr int kBadUsage = 3;
+
+constexpr std::string_view kUsage =
+    "Usage: kalvo-check [OPTION]... NAME...\n"
+    "       kalvo-check [--synonyms FILE] --translate NAME\n"
+    "Reports where kalvo's output of NAME.kvx will not mean what the source seems to say.\n"
+    "NAME is an input file (prog.kvx) or a base name as kalvo takes it (prog).\n"
+    "\n"
+    "  --synonyms FILE        the synonyms (default: kalvo.syn, none when it is missing)\n"
+    "  --line-length=N|none   the compiler's fixed-form line length (default 72)\n"
+    "  -WNAME, -Wno-NAME      switch one check on or off\n"
+    "  -Wall                  switch every check on\n"
+    "  --format=gcc|sarif     one line a finding (default), or a SARIF 2.1.0 log\n"
+    "  --translate NAME       rewrite compiler messages about NAME.for on standard input to\n"
+    "                         the lines of NAME.kvx\n"
+    "  --help, --version\n"
+    "\n"
+    "Checks (* on by default):\n";
+
+constexpr std::string_view kStatuses =
+    "\n"
+    "Exit status: 0 nothing found, 1 findings, 2 a named file could not be read,\n"
+    "3 bad usage.\n";
+
+std::string usage() {
+  std::string text(kUsage);
+  for (size_t k = 0; k < kCheckCount; ++k) {
+    const CheckInfo& info = check_info(static_cast<Check>(k));
+    text += info.on_by_default ? "  * " : "    ";
+    text += info.name;
+    text.append(info.name.size() < 20 ? 20 - info.name.size() : 1, ' ');
+    text += info.summary;
+    text += '\n';
+  }
+  text += kStatuses;
+  return text;
+}
+
+void write(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// The file kalvo reads for a name: the name up to its first ".kvx", and ".kvx".
+struct InputName {
+  std::string base;
+  std::string file;
+  bool too_long = false;
+};
+
+InputName input_name(std::string_view name) {
+  InputName result;
+  const Line argument = make_line(name);
+  const int32_t n = derive_base_name(argument);
+  result.base.assign(argument.data(), static_cast<size_t>(n));
+  result.file = result.base + ".kvx";
+  result.too_long = name.size() > static_cast<size_t>(kLineWidth);
+  return result;
+}
+
+void report_file_error(std::FILE* err, std::string_view name, std::string_view what, int error) {
+  std::string text = "kalvo-check: ";
+  text += name;
+  text += ": ";
+  text += what;
+  text += ": ";
+  text += std::strerror(error);
+  text += '\n';
+  write(err, text);
+}
+
+// Static for their block buffers.
+RecordFile g_synonym_file;
+RecordFile g_input;
+SynonymTable g_table;
+
+// Reads the synonyms as kalvo does; false when a file that had to be read could not be.
+bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report,
+                std::FILE* err) {
+  const bool named = !options.synonyms.empty();
+  synonyms.source.name = named ? options.synonyms : "kalvo.syn";
+  synonyms.source.table = &g_table;
+  g_table.count = 0;
+  if (const IoStatus status = open_existing(g_synonym_file, synonyms.source.name); status != 0) {
+    // As in kalvo, a missing kalvo.syn is an empty table; a file named on purpose must be
+    // there.
+    if (!named) return true;
+    report_file_error(err, synonyms.source.name, "cannot open", status);
+    return false;
+  }
+  const IoStatus status =
+      check_synonym_file(g_synonym_file, g_table, synonyms, options.settings.checks, report);
+  (void)close_file(g_synonym_file);
+  if (status != 0) {
+    report_file_error(err, synonyms.source.name, "cannot read", status);
+    return false;
+  }
+  return true;
+}
+
+int translate(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err) {
+  Report report;
+  SynonymFile synonyms;
+  const bool table_read = load_table(options, synonyms, report, err);
+  const InputName name = input_name(*options.translate);
+  KalvoOutput output;
+  IoStatus status = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
+  if (status != 0) {
+    report_file_error(err, name.file, "cannot open", status);
+  } else {
+    status = build_output_map(g_input, g_table, output);
+    (void)close_file(g_input);
+    if (status != 0) report_file_error(err, name.file, "cannot read", status);
+  }
+  // Without a map the messages still pass, unchanged, so that none is lost.
+  if (status != 0) output = KalvoOutput{};
+  std::string directory;
+  if (char buffer[PATH_MAX]; getcwd(buffer, sizeof buffer) != nullptr) directory = buffer;
+  const MessageTranslation translation =
+      make_message_translation(name.base, output.map, output.text, directory);
+  if (!translate_messages(in, out, translation)) {
+    write(err, "kalvo-check: reading or writing the messages failed\n");
+    return kUnreadable;
+  }
+  return status != 0 || !table_read ? kUnreadable : kClean;
+}
+
+}  // namespace
+
+int run_check(const std::vector<std::string_view>& arguments, bool terminal, std::FILE* in,
+              std::FILE* out, std::FILE* err) {
+  const ParsedOptions parsed = parse_check_options(arguments);
+  if (!parsed.error.empty()) {
+    write(err, "kalvo-check: " + parsed.error + "\nTry 'kalvo-check --help' for more.\n");
+    return kBadUsage;
+  }
+  const CheckOptions& options = parsed.options;
+  if (options.help) {
+    write(out, usage());
+    return kClean;
+  }
+  if (options.version) {
+    write(out, "kalvo-check " KALVO_VERSION "\n");
+    return kClean;
+  }
+  if (options.translate) return translate(options, in, out, err);
+
+  Report report;
+  report.keep_sources = terminal && options.format == ReportFormat::gcc;
+  SynonymFile synonyms;
+  bool unreadable = !load_table(options, synonyms, report, err);
+
+  std::vector<std::string> files{synonyms.source.name};
+  const auto checker = std::make_unique<InputChecker>(g_table, options.settings);
+  for (const std::string& given : options.names) {
+    const InputName name = input_name(given);
+    const auto file_index = static_cast<int32_t>(files.size());
+    files.push_back(name.file);
+    const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
+    if (opened != 0) {
+      report_file_error(err, name.file, "cannot open", opened);
+      unreadable = true;
+      continue;
+    }
+    const IoStatus status = checker->check(g_input, file_index, &report, nullptr);
+    (void)close_file(g_input);
+    if (status != 0) {
+      report_file_error(err, name.file, "cannot read", status);
+      unreadable = true;
+    }
+  }
+  report_unused_synonyms(synonyms, checker->uses(), options.settings.checks, report);
+
+  report.sort();
+  write(out, options.format == ReportFormat::sarif
+                 ? sarif_report(report, files, synonyms.source, KALVO_VERSION)
+                 : gcc_report(report, files, synonyms.source, report.keep_sources));
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    write(err, "kalvo-check: writing the report failed\n");
+    return kUnreadable;
+  }
+  if (unreadable) return kUnreadable;
+  return report.findings.empty() ? kClean : kFound;
+}
+
+}  // namespace kalvo
