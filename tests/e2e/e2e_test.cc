@@ -98,10 +98,18 @@ std::string visible(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {
     switch (c) {
-      case '\r': out += "<CR>"; break;
-      case '\n': out += "<LF>\n"; break;
-      case '\t': out += "<TAB>"; break;
-      case '\0': out += "<NUL>"; break;
+      case '\r':
+        out += "<CR>";
+        break;
+      case '\n':
+        out += "<LF>\n";
+        break;
+      case '\t':
+        out += "<TAB>";
+        break;
+      case '\0':
+        out += "<NUL>";
+        break;
       default:
         if (c < 0x20 || c >= 0x7f) {
           char hex[8];
@@ -117,7 +125,8 @@ std::string visible(const std::string& bytes) {
 
 std::string describe_difference(const std::string& what, const std::string& expected,
                                 const std::string& actual) {
-  const auto mismatch = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const auto mismatch =
+      std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
   const size_t at = static_cast<size_t>(mismatch.first - expected.begin());
   // Long outputs are shown around the first difference only.
   const size_t from = at > 300 ? at - 300 : 0;
@@ -489,12 +498,12 @@ TEST_P(EndToEnd, Case) {
   if (!HasFailure()) fs::remove_all(scratch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::replace_if(name.begin(), name.end(),
-                                           [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()), [](const auto& info) {
+  std::string name = info.param;
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+      '_');
+  return name;
+});
 
 }  // namespace
