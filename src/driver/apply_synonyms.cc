@@ -17,63 +17,50 @@ namespace {
 using EntrySet = SynonymIndex::EntrySet;
 using PairGroups = SynonymIndex::PairGroups;
 
-// Tables of more entries than this also look at the last pair of each target: the more
-// targets, the more of them begin with a pair of the line and yet do not occur.
-constexpr int32_t kLastPairsFrom = 17;
-
 uint32_t pair_key(char first, char second) {
   return ((static_cast<unsigned char>(first) & 63u) << 6) |
          (static_cast<unsigned char>(second) & 63u);
 }
 
-// What the pairs of a line have shown: the entries whose target's first pair, and those
-// whose last pair, occur in the line, or may occur.
+// What the pairs of a line have shown: the entries whose pair occurs in the line, or may
+// occur, and for each group where its pair stands furthest to the right. A substitution
+// moves the pairs behind it by at most its growth, so `last` holds each such element less
+// the growth of all substitutions so far (`grown`), and last[g] + grown stays at or behind
+// every pair of group g.
 struct Seen {
-  uint64_t first_low = 0;
-  uint64_t first_high = 0;
-  uint64_t last_low = 0;
-  uint64_t last_high = 0;
+  uint64_t low = 0;
+  uint64_t high = 0;
+  int32_t grown = 0;
+  std::array<int32_t, kMaxSynonyms + 1> last;
 };
 
 // Adds what the pairs at elements i and i + 1 show, for i from `from` to `to` - 1
 // (to < 255), and maybe of some more pairs of the line. With both words or, for a table of
-// up to 64 entries, the first alone; with the last pairs or without.
-template <bool kBothWords, bool kLastPairs>
+// up to 64 entries, the low one alone. The first pass over a line takes its pairs from left
+// to right, so a later element simply replaces an earlier one in `last`; the pairs around
+// an insert may stand in front of pairs seen before.
+template <bool kBothWords, bool kFirstPass>
 void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index, Seen& seen) {
   const char* const text = line.data();
-  const uint8_t* const first_group = index.first_pairs.group.data();
-  const uint64_t* const first_low = index.first_pairs.low.data();
-  const uint64_t* const first_high = index.first_pairs.high.data();
-  const uint8_t* const last_group = index.last_pairs.group.data();
-  const uint64_t* const last_low = index.last_pairs.low.data();
-  const uint64_t* const last_high = index.last_pairs.high.data();
-  uint64_t fl = seen.first_low;
-  uint64_t fh = seen.first_high;
-  uint64_t ll = seen.last_low;
-  uint64_t lh = seen.last_high;
-  // The keys of a block of pairs, then their look-ups one by one.
-  alignas(16) uint16_t keys[16];
-  auto take = [&](uint32_t key) {
-    const uint32_t g = first_group[key];
-    fl |= first_low[g];
-    if constexpr (kBothWords) fh |= first_high[g];
-    if constexpr (kLastPairs) {
-      const uint32_t h = last_group[key];
-      ll |= last_low[h];
-      if constexpr (kBothWords) lh |= last_high[h];
-    }
-  };
-  // Unrolled only for the first pairs alone: with both, the loop keeps the more
-  // accumulators in registers.
-  auto take_keys = [&](int32_t count) {
-    if constexpr (kLastPairs) {
-      for (int32_t k = 0; k < count; ++k) take(keys[k]);
+  const uint8_t* const group = index.pairs.group.data();
+  const uint64_t* const low = index.pairs.low.data();
+  const uint64_t* const high = index.pairs.high.data();
+  int32_t* const last = seen.last.data();
+  uint64_t l = seen.low;
+  uint64_t h = seen.high;
+  auto take = [&](uint32_t key, int32_t element) {
+    const uint32_t g = group[key];
+    l |= low[g];
+    if constexpr (kBothWords) h |= high[g];
+    if constexpr (kFirstPass) {
+      last[g] = element;
     } else {
-#pragma GCC unroll 16
-      for (int32_t k = 0; k < count; ++k) take(keys[k]);
+      last[g] = std::max(last[g], element - seen.grown);
     }
   };
 #if defined(__SSE2__)
+  // The keys of a block of pairs, then their look-ups one by one.
+  alignas(16) uint16_t keys[16];
   // Sixteen pairs at a time: the first characters' low six bits shifted into the high half
   // of a 12-bit key, the second characters' into the low half, one 16-bit lane each. A
   // block that would read behind element 254 starts earlier instead; the pairs outside
@@ -85,14 +72,15 @@ void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& i
     return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(firsts, six_bits), 6),
                         _mm_and_si128(seconds, six_bits));
   };
-  if (to - from <= 8) {
+  if (!kFirstPass && to - from <= 8) {
     // The few pairs around an inserted synonym take half a block.
     const int32_t at = std::min(from, kLineWidth - 9);
     const __m128i firsts = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
     const __m128i seconds = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 1));
     _mm_store_si128(reinterpret_cast<__m128i*>(keys),
                     keys_of(_mm_unpacklo_epi8(firsts, zero), _mm_unpacklo_epi8(seconds, zero)));
-    take_keys(8);
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < 8; ++k) take(keys[k], at + k);
   } else {
     for (int32_t i = from; i < to; i += 16) {
       const int32_t at = std::min(i, kLineWidth - 17);
@@ -102,41 +90,30 @@ void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& i
                       keys_of(_mm_unpacklo_epi8(firsts, zero), _mm_unpacklo_epi8(seconds, zero)));
       _mm_store_si128(reinterpret_cast<__m128i*>(keys + 8),
                       keys_of(_mm_unpackhi_epi8(firsts, zero), _mm_unpackhi_epi8(seconds, zero)));
-      take_keys(16);
+#pragma GCC unroll 16
+      for (int32_t k = 0; k < 16; ++k) take(keys[k], at + k);
     }
   }
 #else
-  for (int32_t i = from; i < to; ++i) {
-    keys[0] = static_cast<uint16_t>(pair_key(text[i], text[i + 1]));
-    take_keys(1);
-  }
+  for (int32_t i = from; i < to; ++i) take(pair_key(text[i], text[i + 1]), i);
 #endif
-  seen = {fl, fh, ll, lh};
+  seen.low = l;
+  seen.high = h;
 }
 
+template <bool kFirstPass>
 void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index, Seen& seen) {
-  const bool both_words = index.count > 64;
-  if (index.use_last_pairs) {
-    if (both_words) {
-      add_pairs<true, true>(line, from, to, index, seen);
-    } else {
-      add_pairs<false, true>(line, from, to, index, seen);
-    }
-  } else if (both_words) {
-    add_pairs<true, false>(line, from, to, index, seen);
+  if (index.count > 64) {
+    add_pairs<true, kFirstPass>(line, from, to, index, seen);
   } else {
-    add_pairs<false, false>(line, from, to, index, seen);
+    add_pairs<false, kFirstPass>(line, from, to, index, seen);
   }
 }
 
 // The entries that may occur in the line: a target of one character always, the others
-// when the line shows their first pair and, where the index looks at it, their last pair.
+// when the line shows their pair.
 EntrySet candidates(const Seen& seen, const SynonymIndex& index) {
-  if (!index.use_last_pairs) {
-    return {index.single[0] | seen.first_low, index.single[1] | seen.first_high};
-  }
-  return {index.single[0] | (seen.first_low & (seen.last_low | index.first_pair_only[0])),
-          index.single[1] | (seen.first_high & (seen.last_high | index.first_pair_only[1]))};
+  return {index.single[0] | seen.low, index.single[1] | seen.high};
 }
 
 // Leaves in the set only the entries behind entry j.
@@ -149,14 +126,15 @@ void keep_behind(EntrySet& pending, int32_t j) {
   }
 }
 
-// Entry j among the entries whose pair has `key`.
-void add_to_group(PairGroups& groups, uint32_t key, int32_t j) {
+// Entry j among the entries whose pair has `key`; the number of the group.
+uint8_t add_to_group(PairGroups& groups, uint32_t key, int32_t j) {
   if (groups.group[key] == 0) {
     groups.keys[static_cast<size_t>(groups.keys_count++)] = static_cast<uint16_t>(key);
     groups.group[key] = static_cast<uint8_t>(groups.keys_count);
   }
   const uint8_t g = groups.group[key];
   (j < 64 ? groups.low[g] : groups.high[g]) |= uint64_t{1} << (j % 64);
+  return g;
 }
 
 void clear(PairGroups& groups) {
@@ -164,6 +142,41 @@ void clear(PairGroups& groups) {
   groups.keys_count = 0;
   groups.low = {};
   groups.high = {};
+}
+
+// How common a character is in source lines, roughly: blanks and the marks of expressions
+// most, then letters, then digits, anything else least.
+int32_t commonness(char c) {
+  if (c == ' ') return 4;
+  if (c == '=' || c == '(' || c == ')' || c == ',' || c == '*' || c == '+' || c == '-' ||
+      c == '/' || c == '.' || c == '\'') {
+    return 3;
+  }
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return 2;
+  if (c >= '0' && c <= '9') return 1;
+  return 0;
+}
+
+// The offset in the target of the pair that stands for it: the pair whose key the fewest
+// targets hold, of those the one made of the least common characters, of those the last.
+// `holders` counts for each key the targets that hold it.
+int32_t choose_pair(const Synonym& entry, int32_t target_length,
+                    const std::array<uint8_t, SynonymIndex::kPairKeys>& holders) {
+  int32_t best = 0;
+  int32_t best_holders = 0;
+  int32_t best_commonness = 0;
+  for (int32_t k = 0; k + 1 < target_length; ++k) {
+    const char a = entry.target[static_cast<size_t>(k)];
+    const char b = entry.target[static_cast<size_t>(k + 1)];
+    const int32_t n = holders[pair_key(a, b)];
+    const int32_t c = commonness(a) + commonness(b);
+    if (k == 0 || n < best_holders || (n == best_holders && c <= best_commonness)) {
+      best = k;
+      best_holders = n;
+      best_commonness = c;
+    }
+  }
+  return best;
 }
 
 [[noreturn]] void stop_truncated(int64_t line_number) {
@@ -175,32 +188,43 @@ void clear(PairGroups& groups) {
 }  // namespace
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
-  clear(index.first_pairs);
-  clear(index.last_pairs);
+  clear(index.pairs);
   index.single = {};
-  index.first_pair_only = {};
   index.count = std::clamp(table.count, int32_t{0}, kMaxSynonyms);
-  index.use_last_pairs = index.count >= kLastPairsFrom;
+  // How many targets hold each key, each target counted once; the keys a target holds
+  // are marked with its number, so that a repeated pair is not counted twice. Static, as
+  // the counts are too large for the stack.
+  static std::array<uint8_t, SynonymIndex::kPairKeys> holders;
+  static std::array<uint8_t, SynonymIndex::kPairKeys> marked_by;
+  holders = {};
+  marked_by = {};
   for (int32_t j = 0; j < index.count; ++j) {
     const Synonym& entry = table.entries[static_cast<size_t>(j)];
     const int32_t target_length = trimmed_length(entry.target);
     index.target_length[static_cast<size_t>(j)] = target_length;
     index.synonym_length[static_cast<size_t>(j)] = trimmed_length(entry.synonym);
-    const uint64_t bit = uint64_t{1} << (j % 64);
-    const auto word = static_cast<size_t>(j / 64);
+    for (int32_t k = 0; k + 1 < target_length; ++k) {
+      const uint32_t key =
+          pair_key(entry.target[static_cast<size_t>(k)], entry.target[static_cast<size_t>(k + 1)]);
+      if (marked_by[key] != j + 1) {
+        marked_by[key] = static_cast<uint8_t>(j + 1);
+        ++holders[key];
+      }
+    }
+  }
+  for (int32_t j = 0; j < index.count; ++j) {
+    const Synonym& entry = table.entries[static_cast<size_t>(j)];
+    const int32_t target_length = index.target_length[static_cast<size_t>(j)];
     // A blank target is never found (the table holds none), so it needs no place.
     if (target_length == 1) {
-      index.single[word] |= bit;
+      index.single[static_cast<size_t>(j / 64)] |= uint64_t{1} << (j % 64);
     } else if (target_length > 1) {
-      add_to_group(index.first_pairs, pair_key(entry.target[0], entry.target[1]), j);
-      if (target_length == 2) {
-        index.first_pair_only[word] |= bit;
-      } else {
-        add_to_group(index.last_pairs,
-                     pair_key(entry.target[static_cast<size_t>(target_length - 2)],
-                              entry.target[static_cast<size_t>(target_length - 1)]),
-                     j);
-      }
+      const int32_t k = choose_pair(entry, target_length, holders);
+      index.pair_offset[static_cast<size_t>(j)] = k;
+      index.pair_group[static_cast<size_t>(j)] = add_to_group(
+          index.pairs,
+          pair_key(entry.target[static_cast<size_t>(k)], entry.target[static_cast<size_t>(k + 1)]),
+          j);
     }
   }
 }
@@ -219,7 +243,10 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
   // and of its edges; an entry is only ever taken once, in table order, so one that a
   // later entry's synonym brings in is never searched again.
   Seen seen;
-  add_pairs(line, 0, length - 1, index, seen);
+  // A group that the line does not show yet may come in with the pairs around an insert;
+  // until then it stands nowhere. Only the groups of this table are ever touched.
+  std::fill_n(seen.last.begin(), index.pairs.keys_count + 1, -kLineWidth);
+  add_pairs<true>(line, 0, length - 1, index, seen);
   EntrySet pending = candidates(seen, index);
   while (pending[0] != 0 || pending[1] != 0) {
     const int32_t j =
@@ -233,7 +260,13 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
     int32_t column = 1;
     bool changed = false;
     for (;;) {
-      column = find_target(line, length, entry.target, target_length, column);
+      // No occurrence begins behind the last place of the entry's pair, less the pair's
+      // offset in the target; a target of one character may begin anywhere.
+      const int32_t last_column =
+          target_length == 1 ? length
+                             : seen.last[index.pair_group[static_cast<size_t>(j)]] + seen.grown -
+                                   index.pair_offset[static_cast<size_t>(j)] + 1;
+      column = find_target(line, length, entry.target, target_length, column, last_column);
       if (column == 0) break;
       const int32_t at = column;
       column = substitute_synonym(line, length, entry.target, target_length, entry.synonym,
@@ -245,8 +278,9 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
       if (observer != nullptr) observer->substituted(j, at, target_length, synonym_length);
       // Nothing behind the new text's last column holds anything.
       length = trimmed_length(line, length - target_length + synonym_length);
-      add_pairs(line, std::max(at - 2, 0), std::min(at - 1 + synonym_length, length - 1), index,
-                seen);
+      seen.grown += std::max(synonym_length - target_length, 0);
+      add_pairs<false>(line, std::max(at - 2, 0), std::min(at - 1 + synonym_length, length - 1),
+                       index, seen);
       changed = true;
       if (column == 0) break;
     }

@@ -13,9 +13,10 @@ namespace kalvo {
 void apply_synonyms(Line& line, const SynonymTable& table, int64_t line_number);
 
 // What the search needs of a table that no longer changes, worked out once: the lengths of
-// the texts, and which entries have a target that begins, or ends, with a given pair of
-// characters. A line that lacks either pair of a target cannot hold it, so most entries
-// are passed over without a search.
+// the texts, and for each entry one pair of adjacent characters of its target, the one that
+// the fewest other targets share. A line that lacks an entry's pair cannot hold its target,
+// so most entries are passed over without a search; and where the pair last stands bounds
+// where the target can begin.
 struct SynonymIndex {
   // Bit j of word j / 64 stands for entry j (counted from 0).
   using EntrySet = std::array<uint64_t, 2>;
@@ -23,10 +24,10 @@ struct SynonymIndex {
   // only cost a search that finds nothing.
   static constexpr int32_t kPairKeys = 64 * 64;
 
-  // The entries of one pair key: for each key the number of its group, 0 when no target
-  // begins (or ends) with such a pair; for each group, the entries in it: 0 to 63 in the
-  // low word, 64 to 99 in the high one. Small arrays, so that the look-ups for every pair
-  // of the line stay in the nearest cache.
+  // The entries whose pair has a given key: for each key the number of its group, 0 when
+  // no entry's pair has it; for each group, the entries in it: 0 to 63 in the low word, 64
+  // to 99 in the high one. Small arrays, so that the look-ups for every pair of the line
+  // stay in the nearest cache.
   struct PairGroups {
     std::array<uint8_t, kPairKeys> group{};
     std::array<uint64_t, kMaxSynonyms + 1> low{};
@@ -41,12 +42,11 @@ struct SynonymIndex {
   std::array<int32_t, kMaxSynonyms> synonym_length{};
   // Entries whose target is a single character: searched in every line.
   EntrySet single{};
-  // Entries whose target's first pair is its last pair too (two characters).
-  EntrySet first_pair_only{};
-  PairGroups first_pairs;
-  PairGroups last_pairs;
-  // Tables too short to gain from the last pair look at the first pair alone.
-  bool use_last_pairs = false;
+  // For each other entry, the group of its pair and where in the target the pair begins
+  // (0 for the first two characters).
+  std::array<uint8_t, kMaxSynonyms> pair_group{};
+  std::array<int32_t, kMaxSynonyms> pair_offset{};
+  PairGroups pairs;
 };
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index);

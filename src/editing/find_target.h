@@ -15,4 +15,9 @@ int32_t find_target(const Line& line, const Line& target, int32_t start);
 int32_t find_target(const Line& line, int32_t length, const Line& target, int32_t target_length,
                     int32_t start);
 
+// The same for a caller that knows that no occurrence begins behind column `last_column`:
+// the search ends there instead of at the end of the text.
+int32_t find_target(const Line& line, int32_t length, const Line& target, int32_t target_length,
+                    int32_t start, int32_t last_column);
+
 }  // namespace kalvo
