@@ -26,7 +26,8 @@ uint32_t pair_key(char first, char second) {
 // occur, and for each group where its pair stands furthest to the right. A substitution
 // moves the pairs behind it by at most its growth, so `last` holds each such element less
 // the growth of all substitutions so far (`grown`), and last[g] + grown stays at or behind
-// every pair of group g.
+// every pair of group g. The place of a group is written when the group is first seen,
+// and only the places of groups seen are read.
 struct Seen {
   uint64_t low = 0;
   uint64_t high = 0;
@@ -50,12 +51,17 @@ void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& i
   uint64_t h = seen.high;
   auto take = [&](uint32_t key, int32_t element) {
     const uint32_t g = group[key];
-    l |= low[g];
-    if constexpr (kBothWords) h |= high[g];
     if constexpr (kFirstPass) {
+      l |= low[g];
+      if constexpr (kBothWords) h |= high[g];
       last[g] = element;
-    } else {
-      last[g] = std::max(last[g], element - seen.grown);
+    } else if (g != 0) {
+      // Most pairs around an insert belong to no entry. A group whose entries are not in
+      // the sets yet has not been seen, so its place is not written yet either.
+      const bool seen_before = ((l & low[g]) | (kBothWords ? h & high[g] : 0)) != 0;
+      l |= low[g];
+      if constexpr (kBothWords) h |= high[g];
+      last[g] = seen_before ? std::max(last[g], element - seen.grown) : element - seen.grown;
     }
   };
 #if defined(__SSE2__)
@@ -243,9 +249,6 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
   // and of its edges; an entry is only ever taken once, in table order, so one that a
   // later entry's synonym brings in is never searched again.
   Seen seen;
-  // A group that the line does not show yet may come in with the pairs around an insert;
-  // until then it stands nowhere. Only the groups of this table are ever touched.
-  std::fill_n(seen.last.begin(), index.pairs.keys_count + 1, -kLineWidth);
   add_pairs<true>(line, 0, length - 1, index, seen);
   EntrySet pending = candidates(seen, index);
   while (pending[0] != 0 || pending[1] != 0) {
