@@ -1,6 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#else
+#include <cstring>
+#endif
 
 #include "line.h"
 
@@ -15,9 +22,125 @@ int32_t find_target(const Line& line, const Line& target, int32_t start);
 int32_t find_target(const Line& line, int32_t length, const Line& target, int32_t target_length,
                     int32_t start);
 
+namespace detail {
+
+#if defined(__SSE2__)
+// Elements i to i + 15 that hold `a`, as bits from bit 0.
+inline unsigned hits_of(const char* text, int32_t i, __m128i a) {
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), a)));
+}
+
+// Elements i to i + 15 that hold `a` followed by `b`.
+inline unsigned pair_hits_of(const char* text, int32_t i, __m128i a, __m128i b) {
+  const __m128i firsts =
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), a);
+  const __m128i seconds =
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1)), b);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firsts, seconds)));
+}
+#endif
+
+// The first element from `from` to `last` (both included, last < 255) that holds `a`, or -1.
+inline int32_t find_first(const char* text, char a, int32_t from, int32_t last) {
+#if defined(__SSE2__)
+  // Sixteen elements at a time, inline: most searches end within a few blocks, where a
+  // library call would cost more than the scan. The block that would read behind element
+  // 254 is loaded from element 239, the elements in front of `from` shifted out.
+  constexpr int32_t kLastBlock = 255 - 16;
+  const __m128i wanted = _mm_set1_epi8(a);
+  int32_t i = from;
+  for (; i <= last && i <= kLastBlock; i += 16) {
+    if (const unsigned hits = hits_of(text, i, wanted); hits != 0) {
+      const int32_t found = i + __builtin_ctz(hits);
+      return found <= last ? found : -1;
+    }
+  }
+  if (i <= last) {
+    if (const unsigned hits = hits_of(text, kLastBlock, wanted) >> (i - kLastBlock); hits != 0) {
+      const int32_t found = i + __builtin_ctz(hits);
+      return found <= last ? found : -1;
+    }
+  }
+  return -1;
+#else
+  const void* hit = std::memchr(text + from, a, static_cast<size_t>(last - from + 1));
+  return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(hit) - text);
+#endif
+}
+
+#if defined(__SSE2__)
+// The first element from `from` to `last` (both included, last < 254) that holds `a`
+// followed by `b`, or -1.
+inline int32_t find_pair(const char* text, char a, char b, int32_t from, int32_t last) {
+  // The second load of a block reads one element further, so the last block starts at 238.
+  constexpr int32_t kLastBlock = 255 - 17;
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  int32_t i = from;
+  for (; i <= last && i <= kLastBlock; i += 16) {
+    if (const unsigned hits = pair_hits_of(text, i, first, second); hits != 0) {
+      const int32_t found = i + __builtin_ctz(hits);
+      return found <= last ? found : -1;
+    }
+  }
+  if (i <= last) {
+    if (const unsigned hits = pair_hits_of(text, kLastBlock, first, second) >> (i - kLastBlock);
+        hits != 0) {
+      const int32_t found = i + __builtin_ctz(hits);
+      return found <= last ? found : -1;
+    }
+  }
+  return -1;
+}
+#endif
+
+}  // namespace detail
+
 // The same for a caller that knows that no occurrence begins behind column `last_column`:
-// the search ends there instead of at the end of the text.
-int32_t find_target(const Line& line, int32_t length, const Line& target, int32_t target_length,
-                    int32_t start, int32_t last_column);
+// the search ends there instead of at the end of the text. Inline, as apply_synonyms
+// searches many times a line and a call would cost as much as most searches.
+inline int32_t find_target(const Line& line, int32_t length, const Line& target,
+                           int32_t target_length, int32_t start, int32_t last_column) {
+  // The table never holds a blank target, and there is no column before column 1; neither
+  // may make the search read outside the line.
+  if (target_length == 0 || start < 1) return 0;
+
+  const char* const text = line.data();
+  const char first = target[0];
+  // The last element at which an occurrence still fits: a candidate behind it would reach
+  // past the end of the text, and so would every later one.
+  const int32_t last = std::min(length - target_length, last_column - 1);
+  int32_t from = start - 1;
+  while (from <= last) {
+    int32_t at = -1;
+#if defined(__SSE2__)
+    if (target_length >= 2) {
+      // Every occurrence begins with the target's first two characters, so the search may
+      // go straight to the next place that holds them, as long as the columns passed over
+      // would not have sent it past that place: an attempt in front of it fails on its
+      // second column and resumes two columns on, which skips the place only when the
+      // attempt stands right in front of it. There the columns are taken one by one.
+      at = detail::find_pair(text, first, target[1], from, last);
+      if (at < 0) return 0;
+      if (at > from && text[at - 1] == first) at = detail::find_first(text, first, from, last);
+    } else {
+      at = detail::find_first(text, first, from, last);
+    }
+#else
+    at = detail::find_first(text, first, from, last);
+#endif
+    if (at < 0) return 0;
+
+    int32_t matched = 1;
+    while (matched < target_length && target[matched] == text[at + matched]) ++matched;
+    if (matched == target_length) return at + 1;
+
+    // The search resumes behind the failing column, not at column + 1: the columns of the
+    // failed partial match are never tried again as the start of an occurrence.
+    from = at + matched + 1;
+  }
+  return 0;
+}
 
 }  // namespace kalvo
