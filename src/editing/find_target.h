@@ -95,6 +95,95 @@ inline int32_t find_pair(const char* text, char a, char b, int32_t from, int32_t
 }
 #endif
 
+#if defined(__SSE2__)
+// The first element from `from` to `last` (both included) where the target's first two
+// characters and its last one stand as in the target, or -1: the places where it may
+// occur. For targets of 3 to kLongestEnds characters.
+inline constexpr int32_t kLongestEnds = 17;
+inline int32_t find_ends(const char* text, const Line& target, int32_t target_length, int32_t from,
+                         int32_t last) {
+  const int32_t reach = target_length - 1;
+  const int32_t last_block = kLineWidth - 16 - reach;
+  const __m128i first = _mm_set1_epi8(target[0]);
+  const __m128i second = _mm_set1_epi8(target[1]);
+  const __m128i final = _mm_set1_epi8(target[static_cast<size_t>(reach)]);
+  auto places_at = [&](int32_t i) {
+    const __m128i a =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), first);
+    const __m128i b =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1)), second);
+    const __m128i c =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + reach)), final);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c)));
+  };
+  int32_t i = from;
+  for (; i <= last && i <= last_block; i += 16) {
+    if (const unsigned places = places_at(i); places != 0) {
+      const int32_t found = i + __builtin_ctz(places);
+      return found <= last ? found : -1;
+    }
+  }
+  if (i <= last) {
+    if (const unsigned places = places_at(last_block) >> (i - last_block); places != 0) {
+      const int32_t found = i + __builtin_ctz(places);
+      return found <= last ? found : -1;
+    }
+  }
+  return -1;
+}
+
+// Whether the whole target stands at element `at`.
+inline bool whole_at(const char* text, const Line& target, int32_t target_length, int32_t at) {
+  if (target_length <= 16 && at + 16 <= kLineWidth) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target.data()));
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    const unsigned wanted = (1u << target_length) - 1;
+    return (same & wanted) == wanted;
+  }
+  for (int32_t k = 0; k < target_length; ++k) {
+    if (text[at + k] != target[static_cast<size_t>(k)]) return false;
+  }
+  return true;
+}
+
+// Whether a first part of the target (its first character on) ends right in front of
+// element `place`, beginning at `from` or later (place - from <= 16).
+inline bool first_part_in_front(const char* text, const Line& target, int32_t from, int32_t place) {
+  if (from >= place) return false;
+  const int32_t base = std::max(place - 16, 0);
+  auto firsts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base)), _mm_set1_epi8(target[0]))));
+  firsts &= ((1u << (place - base)) - 1) & (~0u << (from - base));
+  for (; firsts != 0; firsts &= firsts - 1) {
+    const int32_t c = base + __builtin_ctz(firsts);
+    int32_t k = 1;
+    while (c + k < place && text[c + k] == target[static_cast<size_t>(k)]) ++k;
+    if (c + k == place) return true;
+  }
+  return false;
+}
+
+// Whether the target's first character stands nowhere else in it but maybe at its end,
+// so that a failed partial match holds it only at its first column.
+inline bool first_stands_alone(const Line& target, int32_t target_length) {
+  const __m128i inner = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target.data() + 1));
+  const auto same =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(inner, _mm_set1_epi8(target[0]))));
+  return (same & ((1u << (target_length - 2)) - 1)) == 0;
+}
+#endif
+
+// How many characters from the start of the target match the text from element `at` on
+// (at least 1: the first one is known to match).
+inline int32_t matched_at(const char* text, const Line& target, int32_t target_length, int32_t at) {
+  int32_t matched = 1;
+  while (matched < target_length && target[static_cast<size_t>(matched)] == text[at + matched]) {
+    ++matched;
+  }
+  return matched;
+}
+
 }  // namespace detail
 
 // The same for a caller that knows that no occurrence begins behind column `last_column`:
@@ -112,6 +201,28 @@ inline int32_t find_target(const Line& line, int32_t length, const Line& target,
   // past the end of the text, and so would every later one.
   const int32_t last = std::min(length - target_length, last_column - 1);
   int32_t from = start - 1;
+#if defined(__SSE2__)
+  if (target_length >= 3 && target_length <= detail::kLongestEnds &&
+      detail::first_stands_alone(target, target_length)) {
+    // A failed partial match of such a target holds its first character only where it
+    // begins, so it passes over another place only when it fails right there: an
+    // occurrence is found unless a first part of the target that the search tried stands
+    // right in front of it. So the search may go from one whole occurrence to the next,
+    // where the ends of the target stand, and look only at the columns in front of each;
+    // where a first part of the target stands there, the columns are taken one by one.
+    for (int32_t scan = from; scan <= last;) {
+      const int32_t place = detail::find_ends(text, target, target_length, scan, last);
+      if (place < 0) return 0;
+      scan = place + 1;
+      if (!detail::whole_at(text, target, target_length, place)) continue;
+      if (!detail::first_part_in_front(text, target, std::max(from, place - target_length + 1),
+                                       place)) {
+        return place + 1;
+      }
+      break;
+    }
+  }
+#endif
   while (from <= last) {
     int32_t at = -1;
 #if defined(__SSE2__)
@@ -132,8 +243,7 @@ inline int32_t find_target(const Line& line, int32_t length, const Line& target,
 #endif
     if (at < 0) return 0;
 
-    int32_t matched = 1;
-    while (matched < target_length && target[matched] == text[at + matched]) ++matched;
+    const int32_t matched = detail::matched_at(text, target, target_length, at);
     if (matched == target_length) return at + 1;
 
     // The search resumes behind the failing column, not at column + 1: the columns of the
