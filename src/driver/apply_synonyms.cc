@@ -245,26 +245,33 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
   index.count = std::clamp(table.count, int32_t{0}, kMaxSynonyms);
   // How many targets hold each key of three characters, each target counted once; the
   // keys a target holds are marked with its number, so that a repeated piece is not
-  // counted twice. Static, as the counts are too large for the stack.
-  static std::array<uint8_t, SynonymIndex::kKeys> holders;
-  static std::array<uint8_t, SynonymIndex::kKeys> marked_by;
-  holders = {};
-  marked_by = {};
-  for (int32_t j = 0; j < index.count; ++j) {
-    const Synonym& entry = table.entries[static_cast<size_t>(j)];
-    const int32_t target_length = trimmed_length(entry.target);
-    index.target_length[static_cast<size_t>(j)] = target_length;
-    index.synonym_length[static_cast<size_t>(j)] = trimmed_length(entry.synonym);
-    for (int32_t k = 0; k + 2 < target_length; ++k) {
-      const uint32_t key =
-          triple_key(entry.target[static_cast<size_t>(k)], entry.target[static_cast<size_t>(k + 1)],
-                     entry.target[static_cast<size_t>(k + 2)]);
-      if (marked_by[key] != j + 1) {
-        marked_by[key] = static_cast<uint8_t>(j + 1);
-        ++holders[key];
+  // counted twice. Static, as the counts are too large for the stack, and left all zero
+  // again at the end: only the keys of the targets are touched, so indexing a table costs
+  // no more than its targets' length.
+  static std::array<uint8_t, SynonymIndex::kKeys> holders{};
+  static std::array<uint8_t, SynonymIndex::kKeys> marked_by{};
+  auto for_each_key = [&](auto&& use) {
+    for (int32_t j = 0; j < index.count; ++j) {
+      const Synonym& entry = table.entries[static_cast<size_t>(j)];
+      const int32_t target_length = index.target_length[static_cast<size_t>(j)];
+      for (int32_t k = 0; k + 2 < target_length; ++k) {
+        use(j, triple_key(entry.target[static_cast<size_t>(k)],
+                          entry.target[static_cast<size_t>(k + 1)],
+                          entry.target[static_cast<size_t>(k + 2)]));
       }
     }
+  };
+  for (int32_t j = 0; j < index.count; ++j) {
+    const Synonym& entry = table.entries[static_cast<size_t>(j)];
+    index.target_length[static_cast<size_t>(j)] = trimmed_length(entry.target);
+    index.synonym_length[static_cast<size_t>(j)] = trimmed_length(entry.synonym);
   }
+  for_each_key([&](int32_t j, uint32_t key) {
+    if (marked_by[key] != j + 1) {
+      marked_by[key] = static_cast<uint8_t>(j + 1);
+      ++holders[key];
+    }
+  });
   for (int32_t j = 0; j < index.count; ++j) {
     const Synonym& entry = table.entries[static_cast<size_t>(j)];
     const int32_t target_length = index.target_length[static_cast<size_t>(j)];
@@ -286,6 +293,10 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
           triple_key(entry.target[piece], entry.target[piece + 1], entry.target[piece + 2]), j);
     }
   }
+  for_each_key([&](int32_t, uint32_t key) {
+    holders[key] = 0;
+    marked_by[key] = 0;
+  });
 }
 
 int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
