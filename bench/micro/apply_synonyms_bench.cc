@@ -1,6 +1,7 @@
 // apply_synonyms with 0, 10 and 100 synonyms over realistic edited lines, and with 100
-// over the worst-case lines: as a plain call (which indexes the table each time) and as
-// the pipeline calls it. Each iteration copies the line first.
+// over the worst-case lines, and the same two with targets that share a prefix: as a plain call
+// (which indexes the table each time) and as the pipeline calls it. Each iteration copies the line
+// first.
 #include <benchmark/benchmark.h>
 
 #include "driver/apply_synonyms.h"
@@ -43,6 +44,8 @@ void BM_ApplySynonymsIndexed(benchmark::State& state, Shape shape) {
 }
 BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, typical, Shape::typical)->Arg(0)->Arg(10)->Arg(100);
 BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, worst, Shape::worst)->Arg(100);
+BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, prefix_typical, Shape::prefix_typical)->Arg(100);
+BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, prefix_worst, Shape::prefix_worst)->Arg(100);
 
 }  // namespace
 }  // namespace kalvo::bench

@@ -15,21 +15,19 @@ bool is_statement(const std::string& line) {
 
 }  // namespace
 
-const Workload& typical_workload() {
-  static const Workload workload = make_workload(Shape::typical, kLines, kMicroSeed);
-  return workload;
-}
-
-const Workload& worst_workload() {
-  static const Workload workload = make_workload(Shape::worst, kLines, kMicroSeed);
-  return workload;
+const Workload& workload_of(Shape shape) {
+  static std::map<Shape, Workload> cache;
+  auto found = cache.find(shape);
+  if (found == cache.end())
+    found = cache.emplace(shape, make_workload(shape, kLines, kMicroSeed)).first;
+  return found->second;
 }
 
 const std::vector<Line>& statement_lines(Shape shape) {
   static std::map<Shape, std::vector<Line>> cache;
   std::vector<Line>& lines = cache[shape];
   if (lines.empty()) {
-    const Workload& workload = shape == Shape::typical ? typical_workload() : worst_workload();
+    const Workload& workload = workload_of(shape);
     for (const std::string& text : workload.lines) {
       if (is_statement(text)) lines.push_back(make_line(text));
     }
@@ -41,7 +39,7 @@ const SynonymTable& table_of(Shape shape, int32_t count) {
   static std::map<std::pair<Shape, int32_t>, std::unique_ptr<SynonymTable>> cache;
   std::unique_ptr<SynonymTable>& table = cache[{shape, count}];
   if (!table) {
-    const Workload& workload = shape == Shape::typical ? typical_workload() : worst_workload();
+    const Workload& workload = workload_of(shape);
     table = std::make_unique<SynonymTable>();
     table->count = count;
     for (int32_t i = 0; i < count; ++i) {

@@ -13,8 +13,8 @@ namespace kalvo::bench {
 
 inline constexpr uint64_t kMicroSeed = 1977;
 
-const Workload& typical_workload();
-const Workload& worst_workload();
+// The workload of a shape, made once.
+const Workload& workload_of(Shape shape);
 
 // The lines that the pipeline edits (neither dropped nor comments), as Lines.
 const std::vector<Line>& statement_lines(Shape shape);

@@ -27,7 +27,7 @@ std::string temporary_path(const char* name) {
 const std::string& source_file() {
   static const std::string path = [] {
     const std::string p = temporary_path("read.kvx");
-    const Workload& workload = typical_workload();
+    const Workload& workload = workload_of(Shape::typical);
     std::FILE* file = std::fopen(p.c_str(), "wb");
     for (int32_t i = 0; i < kFileLines; ++i) {
       const std::string& line = workload.lines[static_cast<size_t>(i) % workload.lines.size()];

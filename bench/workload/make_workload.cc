@@ -1,7 +1,7 @@
 // Writes one seeded workload: prog.kvx and kalvo.syn with all 100 definitions (a table of
 // k synonyms is its first k lines).
 //
-//   make_workload typical|worst LINES SEED FOLDER
+//   make_workload typical|worst|prefix-typical|prefix-worst LINES SEED FOLDER
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,16 +22,24 @@ bool write_file(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace kalvo::bench;
-  if (argc != 5 || (std::strcmp(argv[1], "typical") != 0 && std::strcmp(argv[1], "worst") != 0)) {
-    std::fprintf(stderr, "usage: make_workload typical|worst LINES SEED FOLDER\n");
+  const Shape shapes[] = {Shape::typical, Shape::worst, Shape::prefix_typical, Shape::prefix_worst};
+  const Shape* shape = nullptr;
+  if (argc == 5) {
+    for (const Shape& s : shapes) {
+      if (std::strcmp(argv[1], shape_name(s)) == 0) shape = &s;
+    }
+  }
+  if (shape == nullptr) {
+    std::fprintf(
+        stderr,
+        "usage: make_workload typical|worst|prefix-typical|prefix-worst LINES SEED FOLDER\n");
     return 2;
   }
-  const Shape shape = std::strcmp(argv[1], "worst") == 0 ? Shape::worst : Shape::typical;
   const auto lines = static_cast<int32_t>(std::strtol(argv[2], nullptr, 10));
   const auto seed = static_cast<uint64_t>(std::strtoull(argv[3], nullptr, 10));
   const std::string folder = argv[4];
 
-  const Workload workload = make_workload(shape, lines, seed);
+  const Workload workload = make_workload(*shape, lines, seed);
   std::string source;
   for (const std::string& line : workload.lines) {
     source += line;

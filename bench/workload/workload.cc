@@ -38,7 +38,15 @@ struct Names {
   std::vector<std::string> targets;
 };
 
-Names make_names(Rng& rng) {
+// The k-th target (from 0) of a table whose targets share their first characters: a name
+// with a 4-character prefix or a placeholder with a 2-character one, in turn.
+std::string prefixed_target(int32_t k) {
+  const std::string number = std::to_string(k / 2 + 1);
+  if (k % 2 == 0) return "XSTP" + std::string(2 - number.size(), '0') + number;
+  return "@T" + number + "@";
+}
+
+Names make_names(Rng& rng, bool shared_prefix) {
   Names names;
   std::set<std::string> taken(std::begin(kKeywords), std::end(kKeywords));
   for (const char* loop : {"I", "J", "K", "N"}) taken.insert(loop);
@@ -46,7 +54,12 @@ Names make_names(Rng& rng) {
     std::string name = make_name(rng, 3, 6);
     if (taken.insert(name).second) names.vocabulary.push_back(name);
   }
-  for (int32_t i = 1; i < kVocabularySize; i += 3) names.targets.push_back(names.vocabulary[i]);
+  for (int32_t i = 1; i < kVocabularySize; i += 3) {
+    std::string& name = names.vocabulary[static_cast<size_t>(i)];
+    // The lines use each prefixed target as often as the name it stands in for.
+    if (shared_prefix) name = prefixed_target(static_cast<int32_t>(names.targets.size()));
+    names.targets.push_back(name);
+  }
   return names;
 }
 
@@ -236,22 +249,37 @@ std::string worst_line(Rng& rng, const Names& names) {
 
 }  // namespace
 
+const char* shape_name(Shape shape) {
+  switch (shape) {
+    case Shape::typical:
+      return "typical";
+    case Shape::worst:
+      return "worst";
+    case Shape::prefix_typical:
+      return "prefix-typical";
+    case Shape::prefix_worst:
+      return "prefix-worst";
+  }
+  return "";
+}
+
 Workload make_workload(Shape shape, int32_t line_count, uint64_t seed) {
   Rng rng(seed);
-  const Names names = make_names(rng);
+  const bool worst = shape == Shape::worst || shape == Shape::prefix_worst;
+  const Names names =
+      make_names(rng, shape == Shape::prefix_typical || shape == Shape::prefix_worst);
   Workload workload;
   std::set<std::string> taken(names.vocabulary.begin(), names.vocabulary.end());
   for (const std::string& target : names.targets) {
     // Worst-case lines are full of occurrences: synonyms no longer than their targets keep
     // them inside 255 columns.
-    const std::string synonym = shape == Shape::worst ? make_synonym(rng, target, 1, 0, taken)
-                                                      : make_synonym(rng, target, 2, 3, taken);
+    const std::string synonym =
+        worst ? make_synonym(rng, target, 1, 0, taken) : make_synonym(rng, target, 2, 3, taken);
     workload.synonyms.push_back({target, synonym});
   }
   workload.lines.reserve(static_cast<size_t>(line_count));
   for (int32_t i = 0; i < line_count; ++i) {
-    workload.lines.push_back(shape == Shape::worst ? worst_line(rng, names)
-                                                   : typical_line(rng, names));
+    workload.lines.push_back(worst ? worst_line(rng, names) : typical_line(rng, names));
   }
   return workload;
 }

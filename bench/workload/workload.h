@@ -35,7 +35,14 @@ enum class Shape {
   typical,
   // Statements of 190 to 210 columns made mostly of targets: many occurrences per line.
   worst,
+  // The same two, with targets that share their first characters, as generated names and
+  // placeholders do: XSTP01 to XSTP50 and @T1@ to @T50@.
+  prefix_typical,
+  prefix_worst,
 };
+
+// The shape's name on the command line of make_workload and in bench/compare.
+const char* shape_name(Shape shape);
 
 struct Workload {
   std::vector<std::string> lines;

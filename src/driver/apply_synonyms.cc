@@ -15,128 +15,152 @@ namespace kalvo {
 namespace {
 
 using EntrySet = SynonymIndex::EntrySet;
-using PairGroups = SynonymIndex::PairGroups;
+using KeyGroups = SynonymIndex::KeyGroups;
 
-// Tables of more entries than this also look at the last pair of each target: the more
-// targets, the more of them begin with a pair of the line and yet do not occur.
-constexpr int32_t kLastPairsFrom = 17;
-
+// The key of two characters: the low six bits of each.
 uint32_t pair_key(char first, char second) {
   return ((static_cast<unsigned char>(first) & 63u) << 6) |
          (static_cast<unsigned char>(second) & 63u);
 }
 
-// What the pairs of a line have shown: the entries whose target's first pair, and those
-// whose last pair, occur in the line, or may occur.
+// The key of three characters: the 12 bits of the first two and six of the third, mixed
+// by two multiplications in 16 bits so that the keys of names spread over all 4096; the
+// line's keys are made the same way eight at a time.
+constexpr uint16_t kMixFirst = 0x9E37;
+constexpr uint16_t kMixThird = 0x79B9;
+uint32_t triple_key(char first, char second, char third) {
+  const auto mixed = static_cast<uint16_t>(
+      static_cast<uint16_t>(pair_key(first, second) * kMixFirst) ^
+      static_cast<uint16_t>((static_cast<unsigned char>(third) & 63u) * kMixThird));
+  return mixed >> 4;
+}
+
+// What the pieces of a line have shown: the entries whose piece occurs in the line, or may
+// occur, and for each group where its piece stands furthest to the right. A substitution
+// moves the pieces behind it by at most its growth, so `last` holds each such element less
+// the growth of all substitutions so far (`grown`), and last[g] + grown stays at or behind
+// every piece of group g. The place of a group is written when the group is first seen,
+// and only the places of groups seen are read.
 struct Seen {
-  uint64_t first_low = 0;
-  uint64_t first_high = 0;
-  uint64_t last_low = 0;
-  uint64_t last_high = 0;
+  uint64_t low = 0;
+  uint64_t high = 0;
+  int32_t grown = 0;
+  std::array<int32_t, kMaxSynonyms + 1> last;
 };
 
-// Adds what the pairs at elements i and i + 1 show, for i from `from` to `to` - 1
-// (to < 255), and maybe of some more pairs of the line. With both words or, for a table of
-// up to 64 entries, the first alone; with the last pairs or without.
-template <bool kBothWords, bool kLastPairs>
-void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index, Seen& seen) {
+// Adds what the pieces that begin at elements `from` to `to` - 1 show (to < 255), and
+// maybe some more pieces of the line or of the blanks behind it, which only add entries
+// that are searched in vain. With both words or, for a table of up to 64 entries, the low
+// one alone; with the pairs, or only the triples when no target has two characters. The
+// first pass over a line takes its pieces from left to right, so a later element simply
+// replaces an earlier one in `last`; the pieces around an insert may stand in front of
+// pieces seen before.
+template <bool kBothWords, bool kFirstPass, bool kPairs>
+void add_pieces(const Line& line, int32_t from, int32_t to, const SynonymIndex& index, Seen& seen) {
   const char* const text = line.data();
-  const uint8_t* const first_group = index.first_pairs.group.data();
-  const uint64_t* const first_low = index.first_pairs.low.data();
-  const uint64_t* const first_high = index.first_pairs.high.data();
-  const uint8_t* const last_group = index.last_pairs.group.data();
-  const uint64_t* const last_low = index.last_pairs.low.data();
-  const uint64_t* const last_high = index.last_pairs.high.data();
-  uint64_t fl = seen.first_low;
-  uint64_t fh = seen.first_high;
-  uint64_t ll = seen.last_low;
-  uint64_t lh = seen.last_high;
-  // The keys of a block of pairs, then their look-ups one by one.
-  alignas(16) uint16_t keys[16];
-  auto take = [&](uint32_t key) {
-    const uint32_t g = first_group[key];
-    fl |= first_low[g];
-    if constexpr (kBothWords) fh |= first_high[g];
-    if constexpr (kLastPairs) {
-      const uint32_t h = last_group[key];
-      ll |= last_low[h];
-      if constexpr (kBothWords) lh |= last_high[h];
+  const uint8_t* const triple_group = index.triple_group.data();
+  const uint8_t* const pair_group = index.pair_group.data();
+  const uint64_t* const low = index.low.data();
+  const uint64_t* const high = index.high.data();
+  int32_t* const last = seen.last.data();
+  uint64_t l = seen.low;
+  uint64_t h = seen.high;
+  auto take_group = [&](uint32_t g, int32_t element) {
+    if constexpr (kFirstPass) {
+      l |= low[g];
+      if constexpr (kBothWords) h |= high[g];
+      last[g] = element;
+    } else if (g != 0) {
+      // Most pieces around an insert belong to no entry. A group whose entries are not in
+      // the sets yet has not been seen, so its place is not written yet either.
+      const bool seen_before = ((l & low[g]) | (kBothWords ? h & high[g] : 0)) != 0;
+      l |= low[g];
+      if constexpr (kBothWords) h |= high[g];
+      last[g] = seen_before ? std::max(last[g], element - seen.grown) : element - seen.grown;
     }
   };
-  // Unrolled only for the first pairs alone: with both, the loop keeps the more
-  // accumulators in registers.
-  auto take_keys = [&](int32_t count) {
-    if constexpr (kLastPairs) {
-      for (int32_t k = 0; k < count; ++k) take(keys[k]);
-    } else {
-#pragma GCC unroll 16
-      for (int32_t k = 0; k < count; ++k) take(keys[k]);
-    }
+  auto take = [&](uint32_t triple, uint32_t pair, int32_t element) {
+    take_group(triple_group[triple], element);
+    if constexpr (kPairs) take_group(pair_group[pair], element);
   };
 #if defined(__SSE2__)
-  // Sixteen pairs at a time: the first characters' low six bits shifted into the high half
-  // of a 12-bit key, the second characters' into the low half, one 16-bit lane each. A
-  // block that would read behind element 254 starts earlier instead; the pairs outside
-  // [from, to) that a block also takes are pairs of the line or of the blanks behind it,
-  // which only add entries that are searched in vain.
+  // The keys of a block of columns, then their look-ups one by one.
+  alignas(16) uint16_t triples[16];
+  alignas(16) uint16_t pairs[16];
+  // Sixteen columns at a time, one 16-bit lane each, the keys made as pair_key and
+  // triple_key make them. A block that would read behind element 254 starts earlier
+  // instead, and the pair that begins at element 253 is taken on its own.
   const __m128i six_bits = _mm_set1_epi16(63);
+  const __m128i mix_first = _mm_set1_epi16(static_cast<int16_t>(kMixFirst));
+  const __m128i mix_third = _mm_set1_epi16(static_cast<int16_t>(kMixThird));
   const __m128i zero = _mm_setzero_si128();
-  auto keys_of = [&](__m128i firsts, __m128i seconds) {
-    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(firsts, six_bits), 6),
-                        _mm_and_si128(seconds, six_bits));
+  auto keys_of = [&](__m128i firsts, __m128i seconds, __m128i thirds, int32_t lanes) {
+    const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(firsts, six_bits), 6),
+                                      _mm_and_si128(seconds, six_bits));
+    const __m128i triple =
+        _mm_srli_epi16(_mm_xor_si128(_mm_mullo_epi16(pair, mix_first),
+                                     _mm_mullo_epi16(_mm_and_si128(thirds, six_bits), mix_third)),
+                       4);
+    _mm_store_si128(reinterpret_cast<__m128i*>(triples + lanes), triple);
+    if constexpr (kPairs) _mm_store_si128(reinterpret_cast<__m128i*>(pairs + lanes), pair);
   };
-  if (to - from <= 8) {
-    // The few pairs around an inserted synonym take half a block.
-    const int32_t at = std::min(from, kLineWidth - 9);
-    const __m128i firsts = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
-    const __m128i seconds = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(keys),
-                    keys_of(_mm_unpacklo_epi8(firsts, zero), _mm_unpacklo_epi8(seconds, zero)));
-    take_keys(8);
+  if (!kFirstPass && to - from <= 8) {
+    // The few pieces around an inserted synonym take half a block.
+    const int32_t at = std::min(from, kLineWidth - 10);
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 1));
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 2));
+    keys_of(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero), 0);
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < 8; ++k) take(triples[k], pairs[k], at + k);
   } else {
     for (int32_t i = from; i < to; i += 16) {
-      const int32_t at = std::min(i, kLineWidth - 17);
-      const __m128i firsts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      const __m128i seconds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
-      _mm_store_si128(reinterpret_cast<__m128i*>(keys),
-                      keys_of(_mm_unpacklo_epi8(firsts, zero), _mm_unpacklo_epi8(seconds, zero)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(keys + 8),
-                      keys_of(_mm_unpackhi_epi8(firsts, zero), _mm_unpackhi_epi8(seconds, zero)));
-      take_keys(16);
+      const int32_t at = std::min(i, kLineWidth - 18);
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 2));
+      keys_of(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
+              0);
+      keys_of(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
+              8);
+#pragma GCC unroll 16
+      for (int32_t k = 0; k < 16; ++k) take(triples[k], pairs[k], at + k);
     }
+  }
+  if constexpr (kPairs) {
+    if (to > kLineWidth - 2) take_group(pair_group[pair_key(text[253], text[254])], 253);
   }
 #else
   for (int32_t i = from; i < to; ++i) {
-    keys[0] = static_cast<uint16_t>(pair_key(text[i], text[i + 1]));
-    take_keys(1);
+    if (i + 2 < kLineWidth)
+      take_group(triple_group[triple_key(text[i], text[i + 1], text[i + 2])], i);
+    if constexpr (kPairs) take_group(pair_group[pair_key(text[i], text[i + 1])], i);
   }
 #endif
-  seen = {fl, fh, ll, lh};
+  seen.low = l;
+  seen.high = h;
 }
 
-void add_pairs(const Line& line, int32_t from, int32_t to, const SynonymIndex& index, Seen& seen) {
-  const bool both_words = index.count > 64;
-  if (index.use_last_pairs) {
-    if (both_words) {
-      add_pairs<true, true>(line, from, to, index, seen);
+template <bool kFirstPass>
+void add_pieces(const Line& line, int32_t from, int32_t to, const SynonymIndex& index, Seen& seen) {
+  const bool pairs = index.pair_keys_count > 0;
+  if (index.count > 64) {
+    if (pairs) {
+      add_pieces<true, kFirstPass, true>(line, from, to, index, seen);
     } else {
-      add_pairs<false, true>(line, from, to, index, seen);
+      add_pieces<true, kFirstPass, false>(line, from, to, index, seen);
     }
-  } else if (both_words) {
-    add_pairs<true, false>(line, from, to, index, seen);
+  } else if (pairs) {
+    add_pieces<false, kFirstPass, true>(line, from, to, index, seen);
   } else {
-    add_pairs<false, false>(line, from, to, index, seen);
+    add_pieces<false, kFirstPass, false>(line, from, to, index, seen);
   }
 }
 
 // The entries that may occur in the line: a target of one character always, the others
-// when the line shows their first pair and, where the index looks at it, their last pair.
+// when the line shows their piece.
 EntrySet candidates(const Seen& seen, const SynonymIndex& index) {
-  if (!index.use_last_pairs) {
-    return {index.single[0] | seen.first_low, index.single[1] | seen.first_high};
-  }
-  return {index.single[0] | (seen.first_low & (seen.last_low | index.first_pair_only[0])),
-          index.single[1] | (seen.first_high & (seen.last_high | index.first_pair_only[1]))};
+  return {index.single[0] | seen.low, index.single[1] | seen.high};
 }
 
 // Leaves in the set only the entries behind entry j.
@@ -149,21 +173,58 @@ void keep_behind(EntrySet& pending, int32_t j) {
   }
 }
 
-// Entry j among the entries whose pair has `key`.
-void add_to_group(PairGroups& groups, uint32_t key, int32_t j) {
-  if (groups.group[key] == 0) {
-    groups.keys[static_cast<size_t>(groups.keys_count++)] = static_cast<uint16_t>(key);
-    groups.group[key] = static_cast<uint8_t>(groups.keys_count);
+// Entry j among the entries whose piece has `key` in `groups`; the number of the group.
+uint8_t add_to_group(SynonymIndex& index, KeyGroups& groups,
+                     std::array<uint16_t, kMaxSynonyms>& keys, int32_t& keys_count, uint32_t key,
+                     int32_t j) {
+  if (groups[key] == 0) {
+    keys[static_cast<size_t>(keys_count++)] = static_cast<uint16_t>(key);
+    groups[key] = static_cast<uint8_t>(++index.groups_count);
   }
-  const uint8_t g = groups.group[key];
-  (j < 64 ? groups.low[g] : groups.high[g]) |= uint64_t{1} << (j % 64);
+  const uint8_t g = groups[key];
+  (j < 64 ? index.low[g] : index.high[g]) |= uint64_t{1} << (j % 64);
+  return g;
 }
 
-void clear(PairGroups& groups) {
-  for (int32_t k = 0; k < groups.keys_count; ++k) groups.group[groups.keys[k]] = 0;
-  groups.keys_count = 0;
-  groups.low = {};
-  groups.high = {};
+void clear(KeyGroups& groups, const std::array<uint16_t, kMaxSynonyms>& keys, int32_t& keys_count) {
+  for (int32_t k = 0; k < keys_count; ++k) groups[keys[static_cast<size_t>(k)]] = 0;
+  keys_count = 0;
+}
+
+// How common a character is in source lines, roughly: blanks and the marks of expressions
+// most, then letters, then digits, anything else least.
+int32_t commonness(char c) {
+  if (c == ' ') return 4;
+  if (c == '=' || c == '(' || c == ')' || c == ',' || c == '*' || c == '+' || c == '-' ||
+      c == '/' || c == '.' || c == '\'') {
+    return 3;
+  }
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return 2;
+  if (c >= '0' && c <= '9') return 1;
+  return 0;
+}
+
+// The offset in the target of the piece of three characters that stands for it: the piece
+// whose key the fewest targets hold, of those the one made of the least common characters,
+// of those the last. `holders` counts for each key the targets that hold it.
+int32_t choose_piece(const Synonym& entry, int32_t target_length,
+                     const std::array<uint8_t, SynonymIndex::kKeys>& holders) {
+  int32_t best = 0;
+  int32_t best_holders = 0;
+  int32_t best_commonness = 0;
+  for (int32_t k = 0; k + 2 < target_length; ++k) {
+    const char a = entry.target[static_cast<size_t>(k)];
+    const char b = entry.target[static_cast<size_t>(k + 1)];
+    const char c = entry.target[static_cast<size_t>(k + 2)];
+    const int32_t n = holders[triple_key(a, b, c)];
+    const int32_t common = commonness(a) + commonness(b) + commonness(c);
+    if (k == 0 || n < best_holders || (n == best_holders && common <= best_commonness)) {
+      best = k;
+      best_holders = n;
+      best_commonness = common;
+    }
+  }
+  return best;
 }
 
 [[noreturn]] void stop_truncated(int64_t line_number) {
@@ -175,34 +236,67 @@ void clear(PairGroups& groups) {
 }  // namespace
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
-  clear(index.first_pairs);
-  clear(index.last_pairs);
+  clear(index.triple_group, index.triple_keys, index.triple_keys_count);
+  clear(index.pair_group, index.pair_keys, index.pair_keys_count);
+  index.groups_count = 0;
+  index.low = {};
+  index.high = {};
   index.single = {};
-  index.first_pair_only = {};
   index.count = std::clamp(table.count, int32_t{0}, kMaxSynonyms);
-  index.use_last_pairs = index.count >= kLastPairsFrom;
-  for (int32_t j = 0; j < index.count; ++j) {
-    const Synonym& entry = table.entries[static_cast<size_t>(j)];
-    const int32_t target_length = trimmed_length(entry.target);
-    index.target_length[static_cast<size_t>(j)] = target_length;
-    index.synonym_length[static_cast<size_t>(j)] = trimmed_length(entry.synonym);
-    const uint64_t bit = uint64_t{1} << (j % 64);
-    const auto word = static_cast<size_t>(j / 64);
-    // A blank target is never found (the table holds none), so it needs no place.
-    if (target_length == 1) {
-      index.single[word] |= bit;
-    } else if (target_length > 1) {
-      add_to_group(index.first_pairs, pair_key(entry.target[0], entry.target[1]), j);
-      if (target_length == 2) {
-        index.first_pair_only[word] |= bit;
-      } else {
-        add_to_group(index.last_pairs,
-                     pair_key(entry.target[static_cast<size_t>(target_length - 2)],
-                              entry.target[static_cast<size_t>(target_length - 1)]),
-                     j);
+  // How many targets hold each key of three characters, each target counted once; the
+  // keys a target holds are marked with its number, so that a repeated piece is not
+  // counted twice. Static, as the counts are too large for the stack, and left all zero
+  // again at the end: only the keys of the targets are touched, so indexing a table costs
+  // no more than its targets' length.
+  static std::array<uint8_t, SynonymIndex::kKeys> holders{};
+  static std::array<uint8_t, SynonymIndex::kKeys> marked_by{};
+  auto for_each_key = [&](auto&& use) {
+    for (int32_t j = 0; j < index.count; ++j) {
+      const Synonym& entry = table.entries[static_cast<size_t>(j)];
+      const int32_t target_length = index.target_length[static_cast<size_t>(j)];
+      for (int32_t k = 0; k + 2 < target_length; ++k) {
+        use(j, triple_key(entry.target[static_cast<size_t>(k)],
+                          entry.target[static_cast<size_t>(k + 1)],
+                          entry.target[static_cast<size_t>(k + 2)]));
       }
     }
+  };
+  for (int32_t j = 0; j < index.count; ++j) {
+    const Synonym& entry = table.entries[static_cast<size_t>(j)];
+    index.target_length[static_cast<size_t>(j)] = trimmed_length(entry.target);
+    index.synonym_length[static_cast<size_t>(j)] = trimmed_length(entry.synonym);
   }
+  for_each_key([&](int32_t j, uint32_t key) {
+    if (marked_by[key] != j + 1) {
+      marked_by[key] = static_cast<uint8_t>(j + 1);
+      ++holders[key];
+    }
+  });
+  for (int32_t j = 0; j < index.count; ++j) {
+    const Synonym& entry = table.entries[static_cast<size_t>(j)];
+    const int32_t target_length = index.target_length[static_cast<size_t>(j)];
+    const auto at = static_cast<size_t>(j);
+    // A blank target is never found (the table holds none), so it needs no place.
+    if (target_length == 1) {
+      index.single[at / 64] |= uint64_t{1} << (j % 64);
+    } else if (target_length == 2) {
+      index.piece_offset[at] = 0;
+      index.group_of[at] =
+          add_to_group(index, index.pair_group, index.pair_keys, index.pair_keys_count,
+                       pair_key(entry.target[0], entry.target[1]), j);
+    } else if (target_length > 2) {
+      const int32_t k = choose_piece(entry, target_length, holders);
+      const auto piece = static_cast<size_t>(k);
+      index.piece_offset[at] = k;
+      index.group_of[at] = add_to_group(
+          index, index.triple_group, index.triple_keys, index.triple_keys_count,
+          triple_key(entry.target[piece], entry.target[piece + 1], entry.target[piece + 2]), j);
+    }
+  }
+  for_each_key([&](int32_t, uint32_t key) {
+    holders[key] = 0;
+    marked_by[key] = 0;
+  });
 }
 
 int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
@@ -215,11 +309,11 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
 int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
                        const SynonymIndex& index, SubstitutionObserver* observer) {
   if (index.count == 0) return length;
-  // What the pairs of the line show. A substitution adds the pairs of the text it inserts
-  // and of its edges; an entry is only ever taken once, in table order, so one that a
+  // What the pieces of the line show. A substitution adds the pieces that hold a column of
+  // the text it inserts; an entry is only ever taken once, in table order, so one that a
   // later entry's synonym brings in is never searched again.
   Seen seen;
-  add_pairs(line, 0, length - 1, index, seen);
+  add_pieces<true>(line, 0, length - 1, index, seen);
   EntrySet pending = candidates(seen, index);
   while (pending[0] != 0 || pending[1] != 0) {
     const int32_t j =
@@ -233,7 +327,16 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
     int32_t column = 1;
     bool changed = false;
     for (;;) {
-      column = find_target(line, length, entry.target, target_length, column);
+      // No occurrence begins behind the last place of the entry's piece, less the piece's
+      // offset in the target; a target of one character may begin anywhere.
+      const int32_t last_column =
+          target_length == 1 ? length
+                             : seen.last[index.group_of[static_cast<size_t>(j)]] + seen.grown -
+                                   index.piece_offset[static_cast<size_t>(j)] + 1;
+      // The place of an occurrence just replaced stays on record, so after the last one
+      // the search would start behind its bound; that costs no call.
+      if (column > last_column) break;
+      column = find_target(line, length, entry.target, target_length, column, last_column);
       if (column == 0) break;
       const int32_t at = column;
       column = substitute_synonym(line, length, entry.target, target_length, entry.synonym,
@@ -245,8 +348,10 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
       if (observer != nullptr) observer->substituted(j, at, target_length, synonym_length);
       // Nothing behind the new text's last column holds anything.
       length = trimmed_length(line, length - target_length + synonym_length);
-      add_pairs(line, std::max(at - 2, 0), std::min(at - 1 + synonym_length, length - 1), index,
-                seen);
+      seen.grown += std::max(synonym_length - target_length, 0);
+      // The pieces that hold a column of the synonym: from two columns in front of it.
+      add_pieces<false>(line, std::max(at - 3, 0), std::min(at - 1 + synonym_length, length - 1),
+                        index, seen);
       changed = true;
       if (column == 0) break;
     }

@@ -13,40 +13,41 @@ namespace kalvo {
 void apply_synonyms(Line& line, const SynonymTable& table, int64_t line_number);
 
 // What the search needs of a table that no longer changes, worked out once: the lengths of
-// the texts, and which entries have a target that begins, or ends, with a given pair of
-// characters. A line that lacks either pair of a target cannot hold it, so most entries
-// are passed over without a search.
+// the texts, and for each entry one piece of its target, three adjacent characters (two
+// for a target of two), the piece that the fewest other targets share. A line that lacks
+// an entry's piece cannot hold its target, so most entries are passed over without a
+// search; and where the piece last stands bounds where the target can begin.
 struct SynonymIndex {
   // Bit j of word j / 64 stands for entry j (counted from 0).
   using EntrySet = std::array<uint64_t, 2>;
-  // A pair of characters is known by the low six bits of each; pairs that share a key
-  // only cost a search that finds nothing.
-  static constexpr int32_t kPairKeys = 64 * 64;
-
-  // The entries of one pair key: for each key the number of its group, 0 when no target
-  // begins (or ends) with such a pair; for each group, the entries in it: 0 to 63 in the
-  // low word, 64 to 99 in the high one. Small arrays, so that the look-ups for every pair
-  // of the line stay in the nearest cache.
-  struct PairGroups {
-    std::array<uint8_t, kPairKeys> group{};
-    std::array<uint64_t, kMaxSynonyms + 1> low{};
-    std::array<uint64_t, kMaxSynonyms + 1> high{};
-    // The keys that have a group, so that indexing another table clears only those.
-    std::array<uint16_t, kMaxSynonyms> keys{};
-    int32_t keys_count = 0;
-  };
+  // A piece is known by a 12-bit key made from the low six bits of its characters; pieces
+  // that share a key only cost a search that finds nothing.
+  static constexpr int32_t kKeys = 64 * 64;
+  using KeyGroups = std::array<uint8_t, kKeys>;
 
   int32_t count = 0;
   std::array<int32_t, kMaxSynonyms> target_length{};
   std::array<int32_t, kMaxSynonyms> synonym_length{};
   // Entries whose target is a single character: searched in every line.
   EntrySet single{};
-  // Entries whose target's first pair is its last pair too (two characters).
-  EntrySet first_pair_only{};
-  PairGroups first_pairs;
-  PairGroups last_pairs;
-  // Tables too short to gain from the last pair look at the first pair alone.
-  bool use_last_pairs = false;
+  // The entries whose piece has a given key: for each key of three characters (and of two)
+  // the number of its group, 0 when no entry's piece has it; for each group, the entries
+  // in it: 0 to 63 in the low word, 64 to 99 in the high one. Small arrays, so that the
+  // look-ups for every column of the line stay in the nearest cache.
+  KeyGroups triple_group{};
+  KeyGroups pair_group{};
+  std::array<uint64_t, kMaxSynonyms + 1> low{};
+  std::array<uint64_t, kMaxSynonyms + 1> high{};
+  // The keys that have a group, so that indexing another table clears only those.
+  std::array<uint16_t, kMaxSynonyms> triple_keys{};
+  std::array<uint16_t, kMaxSynonyms> pair_keys{};
+  int32_t triple_keys_count = 0;
+  int32_t pair_keys_count = 0;
+  int32_t groups_count = 0;
+  // For each entry of two characters or more, the group of its piece and where in the
+  // target the piece begins (0 for the first characters).
+  std::array<uint8_t, kMaxSynonyms> group_of{};
+  std::array<int32_t, kMaxSynonyms> piece_offset{};
 };
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index);

@@ -52,6 +52,30 @@ TEST(ApplySynonyms, AppliesTheEntriesInTableOrder) {
        {{"A", "QR"}, {"QR", "Z"}},
        std::string(248, 'X') + "A",
        std::string(248, 'X') + "Z"},
+      {"a later entry sees a pair that only an insert brings into the line",
+       {{"A", "XQRY"}, {"QR", "Z"}, {"XZ", "W"}},
+       "A",
+       "WY"},
+      {"targets that share their first characters",
+       {{"XSTP01", "A"}, {"XSTP02", "B"}, {"@T1@", "C"}, {"@T12@", "D"}},
+       "XSTP02 = XSTP01 + @T12@ * @T1@ + XSTP0",
+       "B = A + D * C + XSTP0"},
+      {"an occurrence that an earlier insert moved to the right of where it stood",
+       {{"A", "QQQQQQQQQQ"}, {"XYZ", "W"}},
+       "A A XYZ",
+       "QQQQQQQQQQ QQQQQQQQQQ W"},
+      {"an occurrence that a long insert brings in behind every one before",
+       {{"A", "QQQQQQQQQQQQXYZ"}, {"XYZ", "W"}},
+       "XYZ A",
+       "W QQQQQQQQQQQQW"},
+      {"a target of two characters in the last two columns",
+       {{"AB", "C"}},
+       std::string(253, 'X') + "AB",
+       std::string(253, 'X') + "C"},
+      {"a target of three characters in the last three columns",
+       {{"ABC", "D"}},
+       std::string(252, 'X') + "ABC",
+       std::string(252, 'X') + "D"},
       {"a later entry sees a pair formed at the edge of an insert",
        {{"A", "BC"}, {"XB", "Y"}},
        std::string(245, 'X') + "A" + "WW",
@@ -190,6 +214,53 @@ TEST(ApplySynonyms, AgreesWithThePlainApplicationOnRandomTables) {
     }
   }
   EXPECT_GT(truncated, 10);
+}
+
+// Longer targets, many of them sharing their first characters as generated names do, so
+// that the piece that stands for a target lies anywhere in it and the places of the pieces
+// move with the inserts in front of them.
+TEST(ApplySynonyms, AgreesWithThePlainApplicationOnTargetsThatSharePrefixes) {
+  uint64_t state = 977;
+  auto next = [&](uint32_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33) % n;
+  };
+  auto word = [&](uint32_t min_length, uint32_t max_length) {
+    static const char alphabet[] = "XSAB@1 ";
+    static const char* const prefixes[] = {"", "XS", "@T", "XSTP"};
+    std::string text = prefixes[next(4)];
+    const uint32_t length = min_length + next(max_length - min_length + 1);
+    while (text.size() < length) text += alphabet[next(7)];
+    while (!text.empty() && text.back() == ' ') text.back() = 'D';
+    return text;
+  };
+  static SynonymIndex index;
+  for (int32_t round = 0; round < 2000; ++round) {
+    Entries entries;
+    const uint32_t count = round % 10 == 0 ? 100 : round % 3 == 0 ? 65 + next(35) : 1 + next(20);
+    for (uint32_t j = 0; j < count; ++j) entries.emplace_back(word(1, 8), word(1, 12));
+    const SynonymTable table = make_table(entries);
+    index_synonyms(table, index);
+    for (int32_t k = 0; k < 5; ++k) {
+      std::string text;
+      const size_t length = next(4) == 0 ? 250 : 60;
+      while (text.size() < length) text += word(1, 8) + (next(2) == 0 ? " " : "");
+      text = std::string(line_text(make_line(text)));
+      std::string expected = text;
+      const bool fits = plain_application(expected, entries);
+      SCOPED_TRACE(testing::Message() << "round " << round << " line " << text);
+      const ConsoleCapture console(true);
+      Line line = make_line(text);
+      const int32_t length_after = apply_synonyms(line, trimmed_length(line), table, index,
+                                                  static_cast<SubstitutionObserver*>(nullptr));
+      if (fits) {
+        ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
+        ASSERT_EQ(length_after, trimmed_length(line));
+      } else {
+        ASSERT_EQ(length_after, kSynonymsOverflow);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ constexpr size_t kFieldStart = 14;                // behind "+Reading line "
 constexpr size_t kFieldWidth = 10;
 constexpr size_t kLength = 27;
 
-// The record stays laid out between reads, and the number it shows.
-char g_record[kLength + 1] = "+Reading line           ...";
+// The record stays laid out between reads, and the number it shows; the CR that its
+// carriage control "+" becomes stands in its place, so it goes out as it is.
+char g_record[kLength + 1] = "\rReading line           ...";
 int64_t g_shown = -1;
 
 // Lays out `line_number` in the field, right-aligned with blanks in front.
@@ -51,7 +52,7 @@ void write_progress_line(int64_t line_number) {
     lay_out(line_number);
   }
   g_shown = line_number;
-  write_console_record({g_record, kLength});
+  write_console_overprint({g_record, kLength});
 }
 
 }  // namespace kalvo

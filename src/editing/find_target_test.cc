@@ -60,6 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{std::string(255, 'A'), std::string(254, 'A') + "B", 1, 0},
         SearchCase{std::string(254, 'B') + "A", "A", 1, 255},
         SearchCase{std::string(254, 'B') + "A", "A", 255, 255},
+        // Targets whose first character stands nowhere else in them: a first part of the
+        // target right in front of an occurrence hides it, and only then.
+        SearchCase{"XSXSTP", "XSTP", 1, 0}, SearchCase{"XSXSTP", "XSTP", 2, 3},
+        SearchCase{"XSTXSTP", "XSTP", 1, 0}, SearchCase{"XXSTP", "XSTP", 1, 0},
+        SearchCase{"XST XSTP", "XSTP", 1, 5}, SearchCase{"@T1@T12@ X", "@T12@", 1, 0},
+        SearchCase{"@T1 @T12@", "@T12@", 1, 5}, SearchCase{"@T12 @T12@", "@T12@", 1, 6},
+        SearchCase{std::string(250, 'Y') + "XSTP", "XSTP", 1, 251},
+        SearchCase{std::string(238, 'Y') + "XSTX" + std::string(12, 'Y') + "XSTP", "XSTP", 1, 0},
+        SearchCase{std::string(238, 'Y') + "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ", 1, 239},
+        SearchCase{std::string(237, 'Y') + "ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQR", 1, 238},
         // Arguments the pipeline never passes must not fail.
         SearchCase{"X = A", "", 1, 0}, SearchCase{"X = A", "\0\0"s, 1, 0},
         SearchCase{"X = A", "A", 0, 0}, SearchCase{"X = A", "A", 1000, 0}));
@@ -117,6 +127,38 @@ TEST(FindTarget, AgreesWithTheColumnByColumnSearchEverywhere) {
             if (trimmed_length(target) == 0) continue;
             for (int32_t start = 1; start <= offset + line_length + 2; ++start) {
               if (offset > 0 && start > 1 && start <= offset) continue;
+              ASSERT_EQ(find_target(line, target, start), literal_search(line, target, start))
+                  << "line " << testing::PrintToString(line_text(line)) << " target "
+                  << testing::PrintToString(line_text(target)) << " start " << start;
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000000);
+}
+
+// Every line of up to ten characters of two letters, every target of four to six, every
+// start, at the beginning of the line and against column 255: targets whose first letter
+// comes again inside them and targets where it does not.
+TEST(FindTarget, AgreesWithTheColumnByColumnSearchOnLongerTargets) {
+  auto word = [](int32_t length, int32_t code) {
+    std::string text;
+    for (int32_t i = 0; i < length; ++i, code /= 2) text += (code % 2 == 0 ? 'A' : 'B');
+    return text;
+  };
+  int32_t compared = 0;
+  for (const int32_t offset : {0, 245}) {
+    for (int32_t line_length = 0; line_length <= 10; ++line_length) {
+      for (int32_t line_code = 0; line_code < (1 << line_length); ++line_code) {
+        const Line line = make_line(std::string(offset, 'C') + word(line_length, line_code));
+        for (int32_t target_length = 4; target_length <= 6; ++target_length) {
+          for (int32_t target_code = 0; target_code < (1 << target_length); ++target_code) {
+            const Line target = make_line(word(target_length, target_code));
+            for (int32_t start = offset == 0 ? 1 : offset; start <= offset + line_length + 1;
+                 ++start) {
               ASSERT_EQ(find_target(line, target, start), literal_search(line, target, start))
                   << "line " << testing::PrintToString(line_text(line)) << " target "
                   << testing::PrintToString(line_text(target)) << " start " << start;

@@ -137,6 +137,13 @@ void write_console_record(std::string_view record) {
   g_record.emit();
 }
 
+void write_console_overprint(std::string_view bytes) {
+  g_console.line_open = true;
+  if (const int error = write_all(g_console.fd, bytes.data(), bytes.size()); error != 0) {
+    stop_on_console_failure(error);
+  }
+}
+
 void write_console_formatted(std::initializer_list<Edit> format) {
   g_record.clear();
   size_t skipped = 0;  // columns passed over by nX and not yet filled

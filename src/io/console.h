@@ -59,6 +59,11 @@ void write_console_list(std::initializer_list<ListItem> items);
 // its record ready between reads and goes this way.
 void write_console_record(std::string_view record);
 
+// A record whose carriage control is "+" (back to the start of the open line), laid out by
+// the caller with the CR that the "+" becomes already in its place: the bytes go out as
+// they are, in one write call, with no copy. The progress line goes this way.
+void write_console_overprint(std::string_view bytes);
+
 // Where console records go (standard output unless a test points it elsewhere), and
 // whether the line of the last record is still open.
 struct ConsoleState {
