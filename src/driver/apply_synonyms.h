@@ -53,7 +53,8 @@ struct SynonymIndex {
 void index_synonyms(const SynonymTable& table, SynonymIndex& index);
 
 // apply_synonyms for a line whose trimmed_length is `length`, with the index of the table.
-// Returns the trimmed_length of the line afterwards.
+// Returns the trimmed_length of the line afterwards; no column behind the longer of the
+// two lengths is written.
 int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
                        const SynonymIndex& index, int64_t line_number);
 

@@ -34,12 +34,15 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
   // The table no longer changes: what the search needs of it is worked out once.
   index_synonyms(table, g_index);
   int64_t line_number = 0;
+  // Behind this column the line holds only blanks, so the next read blanks no more than
+  // the columns up to it.
+  int32_t filled = kLineWidth;
   for (;;) {
     ++line_number;
     write_progress_line(line_number);
     // read_record sets every column: the record's data, then blanks.
     int32_t columns = 0;
-    const IoStatus status = read_record(input, g_line, columns);
+    const IoStatus status = read_record(input, g_line, columns, filled);
     if (status < 0) {
       write_erase_record();
       plain_stop();
@@ -48,6 +51,7 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
       write_console_list({"Error reading file ", base_name, ".kvx"});
       stop_with_code(902, "902");
     }
+    filled = columns;
 
     // Tested before the comment mark, which "*" also is.
     if (g_line[0] == '*' && g_line[1] == ':') continue;
@@ -55,14 +59,18 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
     // The line's length is carried from step to step: each knows where its text ends.
     int32_t length = trimmed_length(g_line, columns);
     if (!is_comment(g_line[0])) {
+      // The substitutions write no column behind the longer of the line's text before and
+      // after them, and the split none behind its new text, which is never shorter.
       length = apply_synonyms(g_line, length, table, g_index, line_number);
       if (split_statements(g_line, length, kSeparator, kBreakMark, kSeparatorText, kBreakText,
-                           columns) != 0) {
+                           length) != 0) {
         write_console_formatted(
             {lit("0Line"), iw(line_number, 6), lit(" truncated when substituting EOL.")});
         stop_with_code(2001, "2001");
       }
-      length = trimmed_length(g_line, columns);
+      // The new text ends as the old one did or with a line end: never with a blank, so
+      // its columns are its trimmed length.
+      if (length > filled) filled = length;
     }
 
     if (write_record(output, g_line, length) != 0) {

@@ -171,6 +171,67 @@ IoStatus open_or_create(RecordFile& file, std::string_view name) {
 
 namespace {
 
+// Columns `from` up to `to` (not included, at most 255) become blanks, sixteen at a time; the
+// last chunk that would pass column 255 is put at column 240.
+[[gnu::always_inline]] inline void blank_columns(Line& line, size_t from, size_t to) {
+#if defined(__SSE2__)
+  constexpr size_t kLastChunk = kLineWidth - 16;
+  const __m128i blanks = _mm_set1_epi8(' ');
+  for (size_t i = from; i < to; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line.data() + std::min(i, kLastChunk)), blanks);
+  }
+#else
+  if (from < to) std::memset(line.data() + from, ' ', to - from);
+#endif
+}
+
+// The short record that nearly every one is: lying whole in the block, beginning with data
+// and ending with CR LF or LF within its first 240 columns. The scan for its end moves each
+// chunk of sixteen columns to the line as it goes, so that no store passes column 255.
+// Behind column `filled` the line already holds only blanks, so only the columns up to it
+// that the data does not fill are blanked. False, with nothing known of the line, for any
+// other record: the general way then sets every column again.
+template <bool kChecked>
+[[gnu::always_inline]] inline bool take_short_record(RecordFile& file, Line& line, int32_t& columns,
+                                                     size_t filled) {
+#if defined(__SSE2__)
+  constexpr size_t kTaken = kLineWidth - 15;
+  const char* const p = file.buffer.data() + file.pos;
+  // Unchecked, the block holds 240 bytes of the file from the record's start on.
+  const size_t avail = file.end - file.pos;
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  char* const out = line.data();
+  for (size_t i = 0; i < kTaken && (!kChecked || i < avail); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), chunk);
+    auto hits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf))));
+    // Checked, the bytes behind `end` are not looked at.
+    if (kChecked && avail - i < 16) hits &= (1u << (avail - i)) - 1;
+    if (hits == 0) continue;
+    const size_t stop = i + static_cast<size_t>(__builtin_ctz(hits));
+    const char* end_of_record = p + stop;
+    if (p[stop] == '\r') {
+      end_of_record = stop + 1 < avail && p[stop + 1] == '\n'
+                          ? p + stop + 1
+                          : static_cast<const char*>(std::memchr(p + stop, '\n', avail - stop));
+      if (end_of_record == nullptr) return false;
+    }
+    blank_columns(line, stop, std::max(i + 16, filled));
+    file.pos = static_cast<size_t>(end_of_record + 1 - file.buffer.data());
+    columns = static_cast<int32_t>(stop);
+    return true;
+  }
+#else
+  (void)file;
+  (void)line;
+  (void)columns;
+  (void)filled;
+#endif
+  return false;
+}
+
 // `info` is only looked at when kInfo is set, so that kalvo's own reading stays as it was.
 template <bool kInfo>
 [[gnu::always_inline]] inline IoStatus read_record_into(RecordFile& file, Line& line,
@@ -178,8 +239,8 @@ template <bool kInfo>
                                                         [[maybe_unused]] RecordInfo* info) {
   if (file.fd < 0) return EBADF;
 
-  // Nearly every record lies whole in the block, begins with data and ends with its LF:
-  // one scan finds where its data ends, and that is all there is to do.
+  // A record that lies whole in the block, begins with data and ends with its LF: one scan
+  // finds where its data ends, and that is all there is to do.
   if (file.pos < file.end && !is_filler(file.buffer[file.pos])) {
     const char* const p = file.buffer.data() + file.pos;
     const char* const end = file.buffer.data() + file.end;
@@ -304,8 +365,30 @@ template <bool kInfo>
 
 }  // namespace
 
-IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
+namespace {
+
+// Out of line, so that the short record's way needs few registers.
+[[gnu::noinline]] IoStatus read_any_record(RecordFile& file, Line& line, int32_t& columns) {
   return read_record_into<false>(file, line, columns, nullptr);
+}
+
+}  // namespace
+
+IoStatus read_record(RecordFile& file, Line& line, int32_t& columns, int32_t filled) {
+  // A closed file has nothing in its block.
+  if (file.pos < file.end && !is_filler(file.buffer[file.pos])) {
+    const auto blank_to = static_cast<size_t>(std::clamp(filled, 0, kLineWidth));
+    const bool taken = file.end - file.pos >= kLineWidth - 15
+                           ? take_short_record<false>(file, line, columns, blank_to)
+                           : file.buffer.size() - file.pos >= kLineWidth - 15 &&
+                                 take_short_record<true>(file, line, columns, blank_to);
+    if (taken) return 0;
+  }
+  return read_any_record(file, line, columns);
+}
+
+IoStatus read_record(RecordFile& file, Line& line, int32_t& columns) {
+  return read_record(file, line, columns, kLineWidth);
 }
 
 IoStatus read_record(RecordFile& file, Line& line, int32_t& columns, RecordInfo& info) {

@@ -52,6 +52,10 @@ IoStatus read_record(RecordFile& file, Line& line);
 // the line holds only blanks.
 IoStatus read_record(RecordFile& file, Line& line, int32_t& columns);
 
+// The same for a line that holds only blanks behind column `filled` (0 to 255): only the
+// columns up to it that the record's data does not fill are blanked.
+IoStatus read_record(RecordFile& file, Line& line, int32_t& columns, int32_t filled);
+
 // What a record held beyond what reaches the line.
 struct RecordInfo {
   // The record's data, whole: longer than 255 when the line lost the rest.

@@ -1,5 +1,6 @@
 #include "io/record_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,48 @@ TEST_F(RecordFileTest, ReadRecordTellsHowManyColumnsTheDataFilled) {
     }
     EXPECT_EQ(got, expected) << "reads of " << read_size;
     EXPECT_EQ(close_file(*file), 0);
+  }
+}
+
+// A caller that knows how far its line holds anything but blanks gets the same line as one
+// that does not: records of every length up to past 255, ending in LF, CR LF or a CR with
+// bytes behind it, at every place in the block, the line dirtied up to `filled` in between.
+TEST_F(RecordFileTest, ReadRecordOverAKnownExtentSetsTheSameColumns) {
+  std::string bytes;
+  for (int round = 0; bytes.size() < 3 * kRecordBlockSize; ++round) {
+    for (int length = 0; length <= 260; length += 1 + round % 7) {
+      for (int k = 0; k < length; ++k) bytes += static_cast<char>('a' + (k + round) % 26);
+      bytes += round % 3 == 0 ? "\n" : round % 3 == 1 ? "\r\n" : "\r;\n";
+    }
+  }
+  put("in", bytes);
+  for (const size_t read_size : {size_t{7}, size_t{250}, kRecordBlockSize}) {
+    auto plain = std::make_unique<RecordFile>();
+    auto known = std::make_unique<RecordFile>();
+    ASSERT_EQ(open_existing(*plain, path("in")), 0);
+    ASSERT_EQ(open_existing(*known, path("in")), 0);
+    plain->read_size = known->read_size = read_size;
+    Line expected;
+    Line line = make_line("");
+    int32_t filled = 0;
+    int32_t records = 0;
+    for (;;) {
+      int32_t plain_columns = -1;
+      int32_t columns = -1;
+      const IoStatus status = read_record(*plain, expected, plain_columns);
+      ASSERT_EQ(read_record(*known, line, columns, filled), status);
+      if (status != 0) break;
+      ASSERT_EQ(line, expected) << "record " << records << ", reads of " << read_size;
+      ASSERT_EQ(columns, plain_columns);
+      // What the edits of a record may leave in front of the next read.
+      filled = (records * 37) % 256;
+      for (int32_t c = 0; c < filled; ++c) line[static_cast<size_t>(c)] = 'Q';
+      filled = std::max(filled, columns);
+      ++records;
+    }
+    EXPECT_GT(records, 1500);
+    EXPECT_EQ(close_file(*plain), 0);
+    EXPECT_EQ(close_file(*known), 0);
   }
 }
 
