@@ -2,8 +2,39 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kalvo {
 namespace {
+
+// Whether the first `n` columns of the line hold `a` or `b`. Most lines hold neither, so
+// the whole text is looked at, sixteen columns at a time, before any answer; only columns
+// of the line are read.
+[[gnu::always_inline]] inline bool holds_either(const Line& line, size_t n, char a, char b) {
+#if defined(__SSE2__)
+  const char* const text = line.data();
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  auto marks = [&](size_t at) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    return _mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb));
+  };
+  if (n < 16) {
+    // The chunk reaches behind the text, into columns that do not count.
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i inside = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(n)));
+    return _mm_movemask_epi8(_mm_and_si128(marks(0), inside)) != 0;
+  }
+  // The last chunk ends with the text and may overlap the one before.
+  __m128i any = marks(n - 16);
+  for (size_t i = 0; i + 16 < n; i += 16) any = _mm_or_si128(any, marks(i));
+  return _mm_movemask_epi8(any) != 0;
+#else
+  return find_either(line.data(), line.data() + n, a, b) != nullptr;
+#endif
+}
 
 // `map` is only written when kMap is set, so that kalvo's own splitting stays as it was.
 template <bool kMap>
@@ -96,11 +127,26 @@ template <bool kMap>
 
 }  // namespace
 
+namespace {
+
+// Out of line, so that a line without a mark costs no more than the look for one.
+[[gnu::noinline]] int32_t split_marked(Line& line, int32_t length, char separator, char break_mark,
+                                       const std::array<char, 3>& separator_text,
+                                       const std::array<char, 2>& break_text, int32_t& columns) {
+  return split_into<false>(line, length, separator, break_mark, separator_text, break_text, columns,
+                           nullptr);
+}
+
+}  // namespace
+
 int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,
                          const std::array<char, 3>& separator_text,
                          const std::array<char, 2>& break_text, int32_t& columns) {
-  return split_into<false>(line, length, separator, break_mark, separator_text, break_text, columns,
-                           nullptr);
+  if (length <= 0 || !holds_either(line, static_cast<size_t>(length), separator, break_mark)) {
+    columns = length;
+    return 0;
+  }
+  return split_marked(line, length, separator, break_mark, separator_text, break_text, columns);
 }
 
 int32_t split_statements(Line& line, int32_t length, char separator, char break_mark,

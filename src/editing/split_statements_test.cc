@@ -164,6 +164,28 @@ TEST(SplitStatements, AgreesWithTheColumnByColumnSplitEverywhere) {
   EXPECT_GT(compared, 100000);
 }
 
+// A single mark is found in whatever chunk of sixteen columns it stands, and a line
+// without one is left as it is, whatever its length; columns behind the text do not count.
+TEST(SplitStatements, FindsALoneMarkAtEveryColumn) {
+  for (int32_t length = 1; length <= 70; ++length) {
+    for (int32_t mark = -1; mark < length; ++mark) {
+      for (const char c : {';', '%'}) {
+        Line line = make_line(std::string(static_cast<size_t>(length), 'A'));
+        if (mark >= 0) line[static_cast<size_t>(mark)] = c;
+        Line expected = line;
+        column_by_column_split(expected);
+        // A mark behind the text is not part of it: it stays, or the new text covers it.
+        line[static_cast<size_t>(length)] = c;
+        if (mark < 0) expected[static_cast<size_t>(length)] = c;
+        int32_t columns = -1;
+        ASSERT_EQ(split_statements(line, length, ';', '%', kSeparatorText, kBreakText, columns), 0);
+        ASSERT_EQ(line, expected) << "length " << length << ", mark at " << mark;
+        ASSERT_EQ(columns, length + (mark < 0 ? 0 : c == ';' ? 2 : 1));
+      }
+    }
+  }
+}
+
 // Where each new column came from: every column of an expansion names its mark, a dropped
 // blank names none, and the text and its map are those of the plain split.
 TEST(SplitStatements, MapsEachNewColumnToTheOldOne) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "io/stop.h"
 #include "io/write_all.h"
@@ -139,9 +142,19 @@ void write_console_record(std::string_view record) {
 
 void write_console_overprint(std::string_view bytes) {
   g_console.line_open = true;
-  if (const int error = write_all(g_console.fd, bytes.data(), bytes.size()); error != 0) {
-    stop_on_console_failure(error);
+  // Once a record: the call itself, and write_all only for what one call did not take.
+  const ssize_t written = ::write(g_console.fd, bytes.data(), bytes.size());
+  if (written == static_cast<ssize_t>(bytes.size())) return;
+  int error = 0;
+  if (written < 0 && errno != EINTR) {
+    error = errno;
+  } else if (written == 0) {
+    error = EIO;
+  } else {
+    const size_t done = written > 0 ? static_cast<size_t>(written) : 0;
+    error = write_all(g_console.fd, bytes.data() + done, bytes.size() - done);
   }
+  if (error != 0) stop_on_console_failure(error);
 }
 
 void write_console_formatted(std::initializer_list<Edit> format) {

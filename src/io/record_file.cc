@@ -400,7 +400,9 @@ IoStatus read_record(RecordFile& file, Line& line) {
   return read_record(file, line, columns);
 }
 
-IoStatus write_record(RecordFile& file, const Line& text, int32_t n) {
+namespace {
+
+[[gnu::noinline]] IoStatus write_any_record(RecordFile& file, const Line& text, int32_t n) {
   if (file.fd < 0) return EBADF;
   if (file.cut_before_first_write) {
     // An existing output file keeps its content until the first record replaces it.
@@ -434,6 +436,32 @@ IoStatus write_record(RecordFile& file, const Line& text, int32_t n) {
   file.buffer[file.end + length + 1] = '\n';
   file.end += length + 2;
   return 0;
+}
+
+}  // namespace
+
+IoStatus write_record(RecordFile& file, const Line& text, int32_t n) {
+#if defined(__SSE2__)
+  // Nearly every record: a file already being written, a text of at most 240 columns, and
+  // room in the buffer for 256 bytes. The chunks then read only columns of the line, and
+  // what the last one brings beyond the text is overwritten by the line end and the next
+  // record.
+  constexpr int32_t kWhole = kLineWidth - 15;
+  if (file.writing && file.fd >= 0 && n >= 0 && n <= kWhole &&
+      file.buffer.size() - file.end > kLineWidth) {
+    char* const out = file.buffer.data() + file.end;
+    const auto length = static_cast<size_t>(n);
+    for (size_t i = 0; i < length; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+    }
+    out[length] = '\r';
+    out[length + 1] = '\n';
+    file.end += length + 2;
+    return 0;
+  }
+#endif
+  return write_any_record(file, text, n);
 }
 
 IoStatus close_file(RecordFile& file) {

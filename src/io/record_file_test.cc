@@ -1,6 +1,7 @@
 #include "io/record_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,27 @@ TEST_F(RecordFileTest, WriteRecordAppendsCrLfAndTranslatesNothing) {
   EXPECT_EQ(write_record(*file, make_line("0+1 ab  "), 4), 0);
   EXPECT_EQ(close_file(*file), 0);
   EXPECT_EQ(get("out"), "A = 1\r\n\tB\r\n\r\n0+1 \r\n");
+}
+
+// Records of every length, with text behind the length that must not go out, at every
+// place of the buffer as blocks fill; a closed file takes none.
+TEST_F(RecordFileTest, WriteRecordTakesExactlyTheColumnsAskedFor) {
+  auto file = std::make_unique<RecordFile>();
+  ASSERT_EQ(open_or_create(*file, path("out")), 0);
+  std::string expected;
+  Line line;
+  for (int32_t round = 0; expected.size() < 3 * kRecordBlockSize; ++round) {
+    for (int32_t n = 0; n <= kLineWidth; n += 1 + round % 5) {
+      for (int32_t c = 0; c < kLineWidth; ++c) {
+        line[static_cast<size_t>(c)] = static_cast<char>(c < n ? 'a' + (c + round) % 26 : '#');
+      }
+      ASSERT_EQ(write_record(*file, line, n), 0);
+      expected.append(line.data(), static_cast<size_t>(n)).append("\r\n");
+    }
+  }
+  EXPECT_EQ(close_file(*file), 0);
+  EXPECT_EQ(write_record(*file, line, 3), EBADF);
+  EXPECT_EQ(get("out"), expected);
 }
 
 TEST_F(RecordFileTest, ExistingOutputIsKeptUntilTheFirstRecord) {
