@@ -61,7 +61,7 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
     if (!is_comment(g_line[0])) {
       // The substitutions write no column behind the longer of the line's text before and
       // after them, and the split none behind its new text, which is never shorter.
-      length = apply_synonyms(g_line, length, table, g_index, line_number);
+      if (g_index.count != 0) length = apply_synonyms(g_line, length, table, g_index, line_number);
       if (split_statements(g_line, length, kSeparator, kBreakMark, kSeparatorText, kBreakText,
                            length) != 0) {
         write_console_formatted(

@@ -211,15 +211,14 @@ template <bool kChecked>
     if (kChecked && avail - i < 16) hits &= (1u << (avail - i)) - 1;
     if (hits == 0) continue;
     const size_t stop = i + static_cast<size_t>(__builtin_ctz(hits));
-    const char* end_of_record = p + stop;
+    // A CR with anything but an LF right behind it is left to the general way.
+    size_t end_of_record = stop;
     if (p[stop] == '\r') {
-      end_of_record = stop + 1 < avail && p[stop + 1] == '\n'
-                          ? p + stop + 1
-                          : static_cast<const char*>(std::memchr(p + stop, '\n', avail - stop));
-      if (end_of_record == nullptr) return false;
+      if (stop + 1 == avail || p[stop + 1] != '\n') return false;
+      end_of_record = stop + 1;
     }
     blank_columns(line, stop, std::max(i + 16, filled));
-    file.pos = static_cast<size_t>(end_of_record + 1 - file.buffer.data());
+    file.pos += end_of_record + 1;
     columns = static_cast<int32_t>(stop);
     return true;
   }
