@@ -39,18 +39,30 @@ void count_up() {
 
 }  // namespace
 
-void write_progress_line(int64_t line_number) {
+namespace {
+
+// Any number but the one after the number shown; out of line, so that counting up needs
+// no frame.
+[[gnu::noinline]] void write_other_number(int64_t line_number) {
   if (line_number < 0 || line_number > kLargestShown) {
     write_console_formatted({lit("+Reading line "), iw(line_number, 10), lit("...")});
     g_shown = -1;
     return;
   }
+  lay_out(line_number);
+  g_shown = line_number;
+  write_console_overprint({g_record, kLength});
+}
+
+}  // namespace
+
+void write_progress_line(int64_t line_number) {
   // The pipeline shows every number in turn, one higher each time.
-  if (line_number == g_shown + 1 && g_shown >= 0) {
-    count_up();
-  } else {
-    lay_out(line_number);
+  if (line_number != g_shown + 1 || g_shown < 0 || line_number > kLargestShown) {
+    write_other_number(line_number);
+    return;
   }
+  count_up();
   g_shown = line_number;
   write_console_overprint({g_record, kLength});
 }
