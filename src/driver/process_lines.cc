@@ -68,8 +68,8 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
             {lit("0Line"), iw(line_number, 6), lit(" truncated when substituting EOL.")});
         stop_with_code(2001, "2001");
       }
-      // The new text ends as the old one did or with a line end: never with a blank, so
-      // its columns are its trimmed length.
+      // The new text ends as the old one did, or with a line end or a tab: never with a
+      // blank, so its columns are its trimmed length.
       if (length > filled) filled = length;
     }
 
