@@ -263,5 +263,54 @@ TEST(ApplySynonyms, AgreesWithThePlainApplicationOnTargetsThatSharePrefixes) {
   }
 }
 
+// A small table is looked for in the line by a scan of 32 columns at a time where the
+// processor has AVX2 and of 16 otherwise; both must agree with the plain application,
+// whatever processor runs the test. Lines up to column 255, so that the last block of
+// the scan starts early and overlaps the one before.
+TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherScan) {
+  uint64_t state = 4242;
+  auto next = [&](uint32_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33) % n;
+  };
+  auto word = [&](uint32_t min_length, uint32_t max_length) {
+    static const char alphabet[] = "ABCA B;";
+    std::string text;
+    const uint32_t length = min_length + next(max_length - min_length + 1);
+    for (uint32_t i = 0; i < length; ++i) text += alphabet[next(7)];
+    while (!text.empty() && text.back() == ' ') text.back() = 'D';
+    return text;
+  };
+  static SynonymIndex index;
+  const bool has_avx2 = __builtin_cpu_supports("avx2");
+  for (int32_t round = 0; round < 2000; ++round) {
+    Entries entries;
+    const uint32_t count = 1 + next(SynonymIndex::kScanEntries);
+    for (uint32_t j = 0; j < count; ++j) entries.emplace_back(word(1, 4), word(1, 5));
+    const SynonymTable table = make_table(entries);
+    index_synonyms(table, index);
+    for (int32_t k = 0; k < 5; ++k) {
+      const std::string text = word(0, next(3) == 0 ? 255 : 80);
+      std::string expected = text;
+      const bool fits = plain_application(expected, entries);
+      for (const bool avx2 : {false, true}) {
+        if (avx2 && !has_avx2) continue;
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << " line " << text << (avx2 ? " AVX2" : " SSE2"));
+        index.scan_avx2 = avx2;
+        Line line = make_line(text);
+        const int32_t length = apply_synonyms(line, trimmed_length(line), table, index,
+                                              static_cast<SubstitutionObserver*>(nullptr));
+        if (fits) {
+          ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
+          ASSERT_EQ(length, trimmed_length(line));
+        } else {
+          ASSERT_EQ(length, kSynonymsOverflow);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo
