@@ -4,6 +4,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
@@ -142,46 +144,15 @@ void add_pieces(const Line& line, int32_t from, int32_t to, const SynonymIndex& 
   seen.high = h;
 }
 
-#if defined(__SSE2__)
-// The first pass for a small table: where the first two characters of each entry's piece
-// stand in the pieces from 0 to `to` - 1 (and maybe some behind). An entry found takes in
-// its whole group, as a look-up of its key would; several entries may share a group, so
-// the group keeps the furthest of their places. Thirty-two columns at a time where the
-// processor has AVX2, sixteen otherwise.
-inline void take_entry(const SynonymIndex& index, int32_t e, int32_t element, uint64_t& l,
-                       Seen& seen) {
-  const uint32_t g = index.group_of[index.scan_entry[static_cast<size_t>(e)]];
-  const bool seen_before = (l & index.low[g]) != 0;
-  l |= index.low[g];
-  seen.last[g] = seen_before ? std::max(seen.last[g], element) : element;
-}
-
-void scan_pieces_16(const Line& line, int32_t to, const SynonymIndex& index, Seen& seen) {
-  const char* const text = line.data();
-  const int32_t n = index.scan_count;
-  uint64_t l = seen.low;
-  for (int32_t i = 0; i < to; i += 16) {
-    const int32_t at = std::min(i, kLineWidth - 17);
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
-    for (int32_t e = 0; e < n; ++e) {
-      const auto k = static_cast<size_t>(e);
-      const __m128i first =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(index.scan_first[k].data()));
-      const __m128i second =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(index.scan_second[k].data()));
-      const auto mask = static_cast<uint32_t>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-      if (mask != 0) take_entry(index, e, at + 31 - __builtin_clz(mask), l, seen);
-    }
-  }
-  seen.low = l;
-}
-
 #if defined(__x86_64__) || defined(__i386__)
 #define KALVO_SCAN_AVX2 1
-__attribute__((target("avx2"))) void scan_pieces_32(const Line& line, int32_t to,
-                                                    const SynonymIndex& index, Seen& seen) {
+// The first pass for a small table on a processor with AVX2: where the first two
+// characters of each entry's piece stand in the pieces from 0 to `to` - 1 (and maybe some
+// behind), 32 columns at a time. An entry found takes in its whole group, as a look-up of
+// its key would; several entries may share a group, so the group keeps the furthest of
+// their places. With SSE2 alone the same compares cost more than the look-ups.
+__attribute__((target("avx2"))) void scan_pieces(const Line& line, int32_t to,
+                                                 const SynonymIndex& index, Seen& seen) {
   const char* const text = line.data();
   const int32_t n = index.scan_count;
   uint64_t l = seen.low;
@@ -197,21 +168,15 @@ __attribute__((target("avx2"))) void scan_pieces_32(const Line& line, int32_t to
           _mm256_load_si256(reinterpret_cast<const __m256i*>(index.scan_second[k].data()));
       const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
           _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
-      if (mask != 0) take_entry(index, e, at + 31 - __builtin_clz(mask), l, seen);
+      if (mask == 0) continue;
+      const int32_t element = at + 31 - __builtin_clz(mask);
+      const uint32_t g = index.group_of[index.scan_entry[k]];
+      const bool seen_before = (l & index.low[g]) != 0;
+      l |= index.low[g];
+      seen.last[g] = seen_before ? std::max(seen.last[g], element) : element;
     }
   }
   seen.low = l;
-}
-#endif
-
-void scan_pieces(const Line& line, int32_t to, const SynonymIndex& index, Seen& seen) {
-#if defined(KALVO_SCAN_AVX2)
-  if (index.scan_avx2) {
-    scan_pieces_32(line, to, index, seen);
-    return;
-  }
-#endif
-  scan_pieces_16(line, to, index, seen);
 }
 #endif
 
@@ -403,8 +368,8 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
   // the text it inserts; an entry is only ever taken once, in table order, so one that a
   // later entry's synonym brings in is never searched again.
   Seen seen;
-#if defined(__SSE2__)
-  if (index.count <= SynonymIndex::kScanEntries) {
+#if defined(KALVO_SCAN_AVX2)
+  if (index.scan_avx2 && index.scan_count > 0) {
     scan_pieces(line, length - 1, index, seen);
   } else {
     add_pieces<true>(line, 0, length - 1, index, seen);

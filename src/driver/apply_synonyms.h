@@ -48,13 +48,14 @@ struct SynonymIndex {
   // target the piece begins (0 for the first characters).
   std::array<uint8_t, kMaxSynonyms> group_of{};
   std::array<int32_t, kMaxSynonyms> piece_offset{};
-  // For a table of at most kScanEntries entries, the first pass over a line compares the
-  // first two characters of each entry's piece with the line, sixteen columns at a time,
-  // instead of looking up the key of every column: `scan_first` and `scan_second` hold
-  // them 32 times over, `scan_entry` the entry; `scan_count` is 0 for a larger table.
+  // For a table of at most kScanEntries entries, on a processor with AVX2, the first pass
+  // over a line compares the first two characters of each entry's piece with the line, 32
+  // columns at a time, instead of looking up the key of every column: `scan_first` and
+  // `scan_second` hold them 32 times over, `scan_entry` the entry; `scan_count` is 0 for a larger
+  // table.
   static constexpr int32_t kScanEntries = 12;
   int32_t scan_count = 0;
-  // Whether the processor has AVX2, for the scan of 32 columns at a time.
+  // Whether the processor has AVX2; without it the keys are looked up.
   bool scan_avx2 = false;
   std::array<uint8_t, kScanEntries> scan_entry{};
   alignas(32) std::array<std::array<char, 32>, kScanEntries> scan_first{};

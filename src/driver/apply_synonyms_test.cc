@@ -264,10 +264,10 @@ TEST(ApplySynonyms, AgreesWithThePlainApplicationOnTargetsThatSharePrefixes) {
 }
 
 // A small table is looked for in the line by a scan of 32 columns at a time where the
-// processor has AVX2 and of 16 otherwise; both must agree with the plain application,
-// whatever processor runs the test. Lines up to column 255, so that the last block of
-// the scan starts early and overlaps the one before.
-TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherScan) {
+// processor has AVX2 and by the look-ups of the keys otherwise; both must agree with the
+// plain application, whatever processor runs the test. Lines up to column 255, so that
+// the last block of the scan starts early and overlaps the one before.
+TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherLook) {
   uint64_t state = 4242;
   auto next = [&](uint32_t n) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -282,7 +282,11 @@ TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherScan) {
     return text;
   };
   static SynonymIndex index;
+#if defined(__x86_64__) || defined(__i386__)
   const bool has_avx2 = __builtin_cpu_supports("avx2");
+#else
+  const bool has_avx2 = false;
+#endif
   for (int32_t round = 0; round < 2000; ++round) {
     Entries entries;
     const uint32_t count = 1 + next(SynonymIndex::kScanEntries);
@@ -296,7 +300,7 @@ TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherScan) {
       for (const bool avx2 : {false, true}) {
         if (avx2 && !has_avx2) continue;
         SCOPED_TRACE(testing::Message()
-                     << "round " << round << " line " << text << (avx2 ? " AVX2" : " SSE2"));
+                     << "round " << round << " line " << text << (avx2 ? " AVX2" : " look-ups"));
         index.scan_avx2 = avx2;
         Line line = make_line(text);
         const int32_t length = apply_synonyms(line, trimmed_length(line), table, index,
