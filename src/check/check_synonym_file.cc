@@ -68,7 +68,7 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
   for (int64_t number = kMaxDefinitionLines + 1;; ++number) {
     // kalvo never reads these lines, so a failure here is no failure of the file.
     if (read_record(file, line) != 0) break;
-    if (line[0] == '*' || trimmed_length(line) == 0) continue;
+    if (!is_definition_line(line)) continue;
     if (ignored++ == 0) {
       first_ignored = number;
       recorder.ignored_line_ = line_text(line);

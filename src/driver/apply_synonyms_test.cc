@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,31 @@ SynonymTable make_table(const Entries& entries) {
 }
 
 std::string all_columns(const Line& line) { return std::string(line.data(), line.size()); }
+
+// Seeded words for the tables and lines of the randomized comparisons.
+class RandomText {
+ public:
+  explicit RandomText(uint64_t seed) : state_(seed) {}
+
+  uint32_t next(uint32_t n) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state_ >> 33) % n;
+  }
+
+  // `prefix`, then characters of the seven-letter `alphabet` up to a length from
+  // `min_length` to `max_length`; never ending in a blank, which would not belong to it.
+  std::string word(uint32_t min_length, uint32_t max_length, std::string_view alphabet = "ABCA B;",
+                   std::string_view prefix = "") {
+    std::string text(prefix);
+    const uint32_t length = min_length + next(max_length - min_length + 1);
+    while (text.size() < length) text += alphabet[next(7)];
+    while (!text.empty() && text.back() == ' ') text.back() = 'D';
+    return text;
+  }
+
+ private:
+  uint64_t state_;
+};
 
 struct PipelineCase {
   const char* name;
@@ -158,18 +184,10 @@ bool plain_application(std::string& text, const Entries& entries) {
 // Tables of up to 100 entries over a small alphabet, so that targets occur, overlap,
 // come and go with the synonyms of earlier entries, and lines reach column 255.
 TEST(ApplySynonyms, AgreesWithThePlainApplicationOnRandomTables) {
-  uint64_t state = 12345;
-  auto next = [&](uint32_t n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33) % n;
-  };
+  RandomText random(12345);
+  auto next = [&](uint32_t n) { return random.next(n); };
   auto word = [&](uint32_t min_length, uint32_t max_length) {
-    static const char alphabet[] = "ABCA B;";
-    std::string text;
-    const uint32_t length = min_length + next(max_length - min_length + 1);
-    for (uint32_t i = 0; i < length; ++i) text += alphabet[next(7)];
-    while (!text.empty() && text.back() == ' ') text.back() = 'D';
-    return text;
+    return random.word(min_length, max_length);
   };
   static SynonymIndex index;
   int32_t truncated = 0;
@@ -220,19 +238,11 @@ TEST(ApplySynonyms, AgreesWithThePlainApplicationOnRandomTables) {
 // that the piece that stands for a target lies anywhere in it and the places of the pieces
 // move with the inserts in front of them.
 TEST(ApplySynonyms, AgreesWithThePlainApplicationOnTargetsThatSharePrefixes) {
-  uint64_t state = 977;
-  auto next = [&](uint32_t n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33) % n;
-  };
+  RandomText random(977);
+  auto next = [&](uint32_t n) { return random.next(n); };
   auto word = [&](uint32_t min_length, uint32_t max_length) {
-    static const char alphabet[] = "XSAB@1 ";
     static const char* const prefixes[] = {"", "XS", "@T", "XSTP"};
-    std::string text = prefixes[next(4)];
-    const uint32_t length = min_length + next(max_length - min_length + 1);
-    while (text.size() < length) text += alphabet[next(7)];
-    while (!text.empty() && text.back() == ' ') text.back() = 'D';
-    return text;
+    return random.word(min_length, max_length, "XSAB@1 ", prefixes[next(4)]);
   };
   static SynonymIndex index;
   for (int32_t round = 0; round < 2000; ++round) {
@@ -268,18 +278,10 @@ TEST(ApplySynonyms, AgreesWithThePlainApplicationOnTargetsThatSharePrefixes) {
 // plain application, whatever processor runs the test. Lines up to column 255, so that
 // the last block of the scan starts early and overlaps the one before.
 TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherLook) {
-  uint64_t state = 4242;
-  auto next = [&](uint32_t n) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<uint32_t>(state >> 33) % n;
-  };
+  RandomText random(4242);
+  auto next = [&](uint32_t n) { return random.next(n); };
   auto word = [&](uint32_t min_length, uint32_t max_length) {
-    static const char alphabet[] = "ABCA B;";
-    std::string text;
-    const uint32_t length = min_length + next(max_length - min_length + 1);
-    for (uint32_t i = 0; i < length; ++i) text += alphabet[next(7)];
-    while (!text.empty() && text.back() == ' ') text.back() = 'D';
-    return text;
+    return random.word(min_length, max_length);
   };
   static SynonymIndex index;
 #if defined(__x86_64__) || defined(__i386__)

@@ -40,7 +40,8 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
   for (;;) {
     ++line_number;
     write_progress_line(line_number);
-    // read_record sets every column: the record's data, then blanks.
+    // Afterwards the line holds the record's data, then blanks: read_record blanks the
+    // columns up to `filled` that the data does not reach.
     int32_t columns = 0;
     const IoStatus status = read_record(input, g_line, columns, filled);
     if (status < 0) {

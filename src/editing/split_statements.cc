@@ -125,10 +125,6 @@ template <bool kMap>
   return result;
 }
 
-}  // namespace
-
-namespace {
-
 // Out of line, so that a line without a mark costs no more than the look for one.
 [[gnu::noinline]] int32_t split_marked(Line& line, int32_t length, char separator, char break_mark,
                                        const std::array<char, 3>& separator_text,

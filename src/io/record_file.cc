@@ -362,10 +362,6 @@ template <bool kInfo>
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Out of line, so that the short record's way needs few registers.
 [[gnu::noinline]] IoStatus read_any_record(RecordFile& file, Line& line, int32_t& columns) {
   return read_record_into<false>(file, line, columns, nullptr);

@@ -15,10 +15,9 @@ IoStatus read_synonyms(RecordFile& file, SynonymTable& table, DefinitionListener
     if (status < 0) break;
     if (status > 0) return status;
     DefinitionLine line{number, DefinitionLine::Kind::comment, 0, 0, definition};
-    if (definition[0] == '*') {
-      line.kind = DefinitionLine::Kind::comment;
-    } else if (trimmed_length(definition) == 0) {
-      line.kind = DefinitionLine::Kind::blank;
+    if (!is_definition_line(definition)) {
+      line.kind =
+          definition[0] == '*' ? DefinitionLine::Kind::comment : DefinitionLine::Kind::blank;
     } else {
       // A rejected line leaves the count alone, so the next definition takes its entry.
       Synonym& entry = table.entries[static_cast<size_t>(table.count)];

@@ -14,6 +14,12 @@ namespace kalvo {
 // Every line read may become an entry, so the table can never overflow.
 inline constexpr int32_t kMaxDefinitionLines = kMaxSynonyms;
 
+// A line that is neither a comment ("*" in column 1) nor blank: a definition, accepted or
+// rejected.
+inline bool is_definition_line(const Line& line) {
+  return line[0] != '*' && trimmed_length(line) != 0;
+}
+
 // What one physical line of the synonym file turned out to be.
 struct DefinitionLine {
   enum class Kind : uint8_t { comment, blank, accepted, rejected };
