@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-namespace kalvo {
+namespace kalvo::lsp {
 
 // Forwards every substitution to the column follower, after reading from it what the
 // target's columns were: text of the input, or text that an earlier entry inserted.
 class SubstitutionFinder::Recorder final : public SubstitutionObserver {
  public:
-  explicit Recorder(LineOrigins& origins) : origins_(origins) {}
+  Recorder(LineOrigins& origins, const TableFacts& facts) : origins_(origins), facts_(facts) {}
 
   void start(LineSubstitutions& out) {
     out_ = &out;
@@ -19,8 +19,24 @@ class SubstitutionFinder::Recorder final : public SubstitutionObserver {
 
   void substituted(int32_t entry, int32_t column, int32_t target_length,
                    int32_t synonym_length) override {
+    record(entry, column, target_length, false);
+    origins_.substituted(entry, column, target_length, synonym_length);
+  }
+
+  void would_overflow(int32_t entry, int32_t column) override {
+    record(entry, column, facts_.target_length[static_cast<size_t>(entry)], true);
+    origins_.would_overflow(entry, column);
+    out_->overflowed = true;
+    out_->overflow = origins_.overflow;
+  }
+
+ private:
+  // The occurrence of the target at `column` of the line as it is now, from the origins of
+  // its columns.
+  void record(int32_t entry, int32_t column, int32_t target_length, bool overflows) {
     Substitution made;
     made.entry = entry;
+    made.overflows = overflows;
     made.first = kLineWidth + 1;
     for (int32_t k = column; k < column + target_length; ++k) {
       const ColumnOrigin origin = origins_.origin(k);
@@ -37,17 +53,10 @@ class SubstitutionFinder::Recorder final : public SubstitutionObserver {
     const auto key = static_cast<size_t>(origins_.origin(column).column);
     end_of_[key] = static_cast<int16_t>(std::max<int32_t>(end_of_[key], made.last));
     out_->made.push_back(std::move(made));
-    origins_.substituted(entry, column, target_length, synonym_length);
   }
 
-  void would_overflow(int32_t entry, int32_t column) override {
-    origins_.would_overflow(entry, column);
-    out_->overflowed = true;
-    out_->overflow = origins_.overflow;
-  }
-
- private:
   LineOrigins& origins_;
+  const TableFacts& facts_;
   LineSubstitutions* out_ = nullptr;
   // For an input column where an occurrence began: the last input column it stems from.
   std::array<int16_t, kLineWidth + 1> end_of_{};
@@ -58,7 +67,7 @@ SubstitutionFinder::SubstitutionFinder(const SynonymTable& table)
   index_synonyms(table, *index_);
   learn_table(table, facts_);
   origins_ = std::make_unique<LineOrigins>(table, facts_, false, false);
-  recorder_ = std::make_unique<Recorder>(*origins_);
+  recorder_ = std::make_unique<Recorder>(*origins_, facts_);
 }
 
 SubstitutionFinder::~SubstitutionFinder() = default;
@@ -120,4 +129,4 @@ const Substitution* substitution_at(const DocumentSubstitutions& document, int64
   return nullptr;
 }
 
-}  // namespace kalvo
+}  // namespace kalvo::lsp

@@ -15,7 +15,7 @@
 #include "line.h"
 #include "synonyms/synonym_table.h"
 
-namespace kalvo {
+namespace kalvo::lsp {
 
 struct Substitution {
   // The entry (counted from 0) that replaced its target.
@@ -27,12 +27,15 @@ struct Substitution {
   int32_t last = 0;
   // Whether every character of the target stood in the input line itself.
   bool direct = true;
+  // The substitution that would have passed column 255: kalvo stops instead of making it.
+  bool overflows = false;
   // For a direct occurrence: what it has become once every entry has been applied.
   std::string becomes;
 };
 
 // What apply_synonyms did to one line.
 struct LineSubstitutions {
+  // In the order made; the last is the one that would overflow, when one does.
   std::vector<Substitution> made;
   // The substitution that would have passed column 255, at an input column; kalvo stops.
   bool overflowed = false;
@@ -97,4 +100,4 @@ IoStatus find_document_substitutions(RecordFile& input, SubstitutionFinder& find
 const Substitution* substitution_at(const DocumentSubstitutions& document, int64_t record,
                                     int32_t column);
 
-}  // namespace kalvo
+}  // namespace kalvo::lsp

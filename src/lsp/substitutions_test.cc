@@ -7,7 +7,7 @@
 
 #include "lsp/text_file_for_tests.h"
 
-namespace kalvo {
+namespace kalvo::lsp {
 namespace {
 
 struct Made {
@@ -20,7 +20,7 @@ struct Made {
 };
 
 std::vector<Made> made_in(std::string_view synonyms, std::string_view text) {
-  const auto table = testing::table_of(synonyms);
+  const auto table = table_of(synonyms);
   SubstitutionFinder finder(*table);
   const Line line = make_line(text);
   LineSubstitutions out;
@@ -56,7 +56,7 @@ TEST(FindSubstitutions, TellsWhereEachOccurrenceStoodInTheInput) {
 }
 
 TEST(FindSubstitutions, TellsOfTheSubstitutionThatWouldPassColumn255) {
-  const auto table = testing::table_of("/W/" + std::string(200, 'x') + "/\n");
+  const auto table = table_of("/W/" + std::string(200, 'x') + "/\n");
   SubstitutionFinder finder(*table);
   const Line line = make_line("      A = W + W");
   LineSubstitutions out;
@@ -64,14 +64,18 @@ TEST(FindSubstitutions, TellsOfTheSubstitutionThatWouldPassColumn255) {
   ASSERT_TRUE(out.overflowed);
   EXPECT_EQ(out.overflow.entry, 0);
   EXPECT_EQ(out.overflow.column, 15);
-  ASSERT_EQ(out.made.size(), 1u);
+  ASSERT_EQ(out.made.size(), 2u);
   EXPECT_EQ(out.made[0].first, 11);
+  EXPECT_FALSE(out.made[0].overflows);
+  EXPECT_EQ(out.made[1].first, 15);
+  EXPECT_EQ(out.made[1].last, 15);
+  EXPECT_TRUE(out.made[1].overflows);
 }
 
 TEST(FindDocumentSubstitutions, ReadsEveryRecordAsKalvoDoes) {
-  const auto table = testing::table_of("/N/10/\n");
+  const auto table = table_of("/N/10/\n");
   SubstitutionFinder finder(*table);
-  testing::TextFile text("      X = N\r\n*: N\nC N\n      Y = N + N\n\n");
+  TextFile text("      X = N\r\n*: N\nC N\n      Y = N + N\n\n");
   DocumentSubstitutions document;
   ASSERT_EQ(find_document_substitutions(text.open(), finder, document), 0);
   ASSERT_EQ(document.records(), 5);
@@ -96,9 +100,9 @@ TEST(FindDocumentSubstitutions, ReadsEveryRecordAsKalvoDoes) {
 }
 
 TEST(FindDocumentSubstitutions, KeepsTheFirstOverflowAndGoesOn) {
-  const auto table = testing::table_of("/W/" + std::string(250, 'x') + "/\n");
+  const auto table = table_of("/W/" + std::string(250, 'x') + "/\n");
   SubstitutionFinder finder(*table);
-  testing::TextFile text("      A = 1\n      B = W\n      C = W\n");
+  TextFile text("      A = 1\n      B = W\n      C = W\n");
   DocumentSubstitutions document;
   ASSERT_EQ(find_document_substitutions(text.open(), finder, document), 0);
   EXPECT_EQ(document.records(), 3);
@@ -107,4 +111,4 @@ TEST(FindDocumentSubstitutions, KeepsTheFirstOverflowAndGoesOn) {
 }
 
 }  // namespace
-}  // namespace kalvo
+}  // namespace kalvo::lsp

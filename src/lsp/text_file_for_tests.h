@@ -9,10 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "check/build_output_map.h"
+#include "check/check_synonym_file.h"
 #include "io/record_file.h"
+#include "lsp/substitutions.h"
 #include "synonyms/read_synonyms.h"
 
-namespace kalvo::testing {
+namespace kalvo::lsp {
 
 // An anonymous file in memory holding `text`, opened through its /proc name.
 class TextFile {
@@ -53,4 +56,24 @@ inline std::unique_ptr<SynonymTable> table_of(std::string_view synonyms) {
   return table;
 }
 
-}  // namespace kalvo::testing
+// A synonym file read by the checker's reader, and a .kvx text through kalvo's pipeline:
+// what the features are given.
+struct KvxForTests {
+  KvxForTests(std::string_view synonym_text, std::string_view kvx_text,
+              std::string_view name = "kalvo.syn") {
+    TextFile syn(synonym_text);
+    synonyms.source.name = name;
+    Report report;
+    (void)check_synonym_file(syn.open(), *table, synonyms, default_checks(), report);
+    TextFile kvx(kvx_text);
+    (void)build_output_map(kvx.open(), *table, output);
+    SubstitutionFinder finder(*table);
+    (void)find_document_substitutions(kvx.open(), finder, substitutions);
+  }
+  std::unique_ptr<SynonymTable> table = std::make_unique<SynonymTable>();
+  SynonymFile synonyms;
+  KalvoOutput output;
+  DocumentSubstitutions substitutions;
+};
+
+}  // namespace kalvo::lsp
