@@ -5,9 +5,7 @@
 #   KALVO_WORK_DIR    the working folder of this source
 #   KALVO_NAME        the base name, the source's file name without .kvx
 #   KALVO_OUTPUT      where the .for file goes
-# and, to check the source first,
-#   KALVO_CHECK_EXECUTABLE  kalvo-check, or empty for no check
-#   KALVO_CHECK_OPTIONS     its options, a list
+# (kalvo-check runs before, in KalvoCheck.cmake, on all sources of the call at once).
 #
 # The program keeps what it wrote when it stops on an error, so it writes into the
 # working folder and only a run that exits with status 0 has its file moved into place.
@@ -33,37 +31,6 @@ if(KALVO_SYNONYMS STREQUAL "")
   file(REMOVE "${work_synonyms}")
 else()
   file(COPY_FILE "${KALVO_SYNONYMS}" "${work_synonyms}")
-endif()
-
-if(NOT "${KALVO_CHECK_EXECUTABLE}" STREQUAL "")
-  # The source and the synonym file by their own paths, so that each finding points at
-  # the file the user edits; without a synonym file the working folder has no kalvo.syn,
-  # and the check, like the run, has no synonyms.
-  set(synonyms_option "")
-  if(NOT KALVO_SYNONYMS STREQUAL "")
-    set(synonyms_option --synonyms "${KALVO_SYNONYMS}")
-  endif()
-  execute_process(
-    COMMAND "${KALVO_CHECK_EXECUTABLE}" ${KALVO_CHECK_OPTIONS} ${synonyms_option}
-            "${KALVO_SOURCE}"
-    WORKING_DIRECTORY "${KALVO_WORK_DIR}"
-    RESULT_VARIABLE check_status
-    OUTPUT_VARIABLE findings
-    ERROR_VARIABLE check_errors)
-  # Findings go to the build output as they are: one "file:line:column: severity: text"
-  # line each, which IDEs read as compiler diagnostics.
-  string(STRIP "${findings}" findings)
-  if(NOT findings STREQUAL "")
-    message("${findings}")
-  endif()
-  if(check_status STREQUAL "1" AND findings MATCHES "(^|\n)[^\n]*:[0-9]+:[0-9]+: error: ")
-    file(REMOVE "${KALVO_OUTPUT}")
-    message(FATAL_ERROR "kalvo-check found errors in ${KALVO_SOURCE}")
-  elseif(NOT check_status MATCHES "^[01]$")
-    file(REMOVE "${KALVO_OUTPUT}")
-    message(FATAL_ERROR "kalvo-check ${KALVO_SOURCE} failed (exit status ${check_status}):\n"
-                        "${check_errors}")
-  endif()
 endif()
 
 execute_process(
