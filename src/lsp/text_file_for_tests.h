@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "check/build_output_map.h"
 #include "check/check_synonym_file.h"
 #include "io/record_file.h"
-#include "lsp/substitutions.h"
+#include "lsp/document_facts.h"
 #include "synonyms/read_synonyms.h"
 
 namespace kalvo::lsp {
@@ -65,15 +64,13 @@ struct KvxForTests {
     synonyms.source.name = name;
     Report report;
     (void)check_synonym_file(syn.open(), *table, synonyms, default_checks(), report);
-    TextFile kvx(kvx_text);
-    (void)build_output_map(kvx.open(), *table, output);
-    SubstitutionFinder finder(*table);
-    (void)find_document_substitutions(kvx.open(), finder, substitutions);
+    (void)read_document_facts(kvx_text, *table, facts);
   }
   std::unique_ptr<SynonymTable> table = std::make_unique<SynonymTable>();
   SynonymFile synonyms;
-  KalvoOutput output;
-  DocumentSubstitutions substitutions;
+  DocumentFacts facts;
+  const KalvoOutput& output = facts.output;
+  const DocumentSubstitutions& substitutions = facts.substitutions;
 };
 
 }  // namespace kalvo::lsp
