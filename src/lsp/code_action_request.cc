@@ -37,10 +37,11 @@ Json code_action_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
   range_from_json(object_member(params, "range", "range"), "range");
   const Json& context = object_member(params, "context", "context");
-  const Json& diagnostics = object_member(context, "diagnostics", "context.diagnostics");
-  if (!diagnostics.is_array()) {
+  const Json* listed = optional_member(context, "diagnostics");
+  if (listed == nullptr || !listed->is_array()) {
     throw RpcError(ErrorCode::invalid_params, "params.context.diagnostics must be an array");
   }
+  const Json& diagnostics = *listed;
   Json actions = Json::array();
   if (!wants_quick_fixes(context)) return actions;
 
