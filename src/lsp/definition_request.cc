@@ -1,6 +1,5 @@
 // textDocument/definition: from an occurrence in a .kvx document to its definition line.
 #include "lsp/definition.h"
-#include "lsp/document_facts.h"
 #include "lsp/feature_context.h"
 #include "lsp/feature_requests.h"
 #include "lsp/protocol.h"
@@ -11,18 +10,15 @@ namespace kalvo::lsp {
 Json definition_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
   const Position at = position_from_json(object_member(params, "position", "position"), "position");
-  if (is_synonym_file(session, document)) return nullptr;
-  const RecordPlace place = record_place(text_of(document), at, session.encoding);
-  const std::unique_ptr<SynonymsInUse> synonyms = synonyms_of(session, document);
-  DocumentFacts facts;
-  if (place.column > kLineWidth ||
-      read_document_facts(document.text, *synonyms->table, facts) != 0) {
-    return nullptr;
-  }
-  const int64_t line = definition_line_at(facts.substitutions, synonyms->synonyms, place.record,
+  const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
+  if (kvx == nullptr) return nullptr;
+  const RecordPlace place = record_place(kvx->text, at, session.encoding);
+  if (place.column > kLineWidth) return nullptr;
+  const SynonymsInUse& synonyms = *kvx->synonyms;
+  const int64_t line = definition_line_at(kvx->facts.substitutions, synonyms.synonyms, place.record,
                                           static_cast<int32_t>(place.column));
   if (line == 0) return nullptr;
-  return location(synonyms->file, record_range(synonyms->file, line, session.encoding));
+  return location(synonyms.file, record_range(synonyms.file, line, session.encoding));
 }
 
 }  // namespace kalvo::lsp

@@ -1,5 +1,4 @@
 // textDocument/documentSymbol: the program units of a .kvx document.
-#include "lsp/document_facts.h"
 #include "lsp/document_symbols.h"
 #include "lsp/feature_context.h"
 #include "lsp/feature_requests.h"
@@ -26,16 +25,15 @@ int symbol_kind(ProgramUnit::Kind kind) {
 Json document_symbol_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
   Json symbols = Json::array();
-  if (is_synonym_file(session, document)) return symbols;
-  const TextLines text = text_of(document);
-  const std::unique_ptr<SynonymsInUse> synonyms = synonyms_of(session, document);
-  DocumentFacts facts;
-  if (read_document_facts(document.text, *synonyms->table, facts) != 0) return symbols;
+  const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
+  if (kvx == nullptr) return symbols;
+  const TextLines& text = kvx->text;
   const Json* hierarchical = session.client_capability(
       {"textDocument", "documentSymbol", "hierarchicalDocumentSymbolSupport"});
   const bool nested =
       hierarchical != nullptr && hierarchical->is_boolean() && hierarchical->get<bool>();
-  for (const ProgramUnit& unit : program_units(facts.output, synonyms->settings.line_length)) {
+  for (const ProgramUnit& unit :
+       program_units(kvx->facts.output, kvx->synonyms->settings.line_length)) {
     const TextRange first = record_range(text, unit.first_record, session.encoding);
     const TextRange range{first.start, record_range(text, unit.last_record, session.encoding).end};
     const std::string name = unit.name.empty() ? unit.detail : unit.name;

@@ -131,6 +131,15 @@ std::unique_ptr<SynonymsInUse> synonyms_in(Session&, const Document& document) {
   return read_synonyms_in_use(text_of(document));
 }
 
+std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& document) {
+  if (is_synonym_file(session, document)) return nullptr;
+  auto kvx = std::make_unique<KvxDocument>();
+  kvx->text = text_of(document);
+  kvx->synonyms = synonyms_of(session, document);
+  if (read_document_facts(document.text, *kvx->synonyms->table, kvx->facts) != 0) return nullptr;
+  return kvx;
+}
+
 std::vector<TextLines> documents_using(Session& session, std::string_view synonym_uri) {
   std::vector<TextLines> found;
   for (const auto& [uri, document] : session.documents.all()) {

@@ -11,6 +11,7 @@
 
 #include "check/check_input.h"
 #include "check/check_synonym_file.h"
+#include "lsp/document_facts.h"
 #include "lsp/document_store.h"
 #include "lsp/json_rpc.h"
 #include "lsp/positions.h"
@@ -64,6 +65,16 @@ std::unique_ptr<SynonymsInUse> synonyms_of(Session& session, const Document& doc
 
 // The synonym file that the open document is.
 std::unique_ptr<SynonymsInUse> synonyms_in(Session& session, const Document& document);
+
+// A .kvx document with what the features need of it.
+struct KvxDocument {
+  TextLines text;
+  std::unique_ptr<SynonymsInUse> synonyms;
+  DocumentFacts facts;
+};
+
+// None for a synonym file, or where the text cannot be read.
+std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& document);
 
 // The .kvx texts that are read with the synonym file `synonym_uri`: the open documents and
 // the .kvx files of the workspace folder that are not open.

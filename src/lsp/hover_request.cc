@@ -1,7 +1,6 @@
 // textDocument/hover on a .kvx document.
 #include <algorithm>
 
-#include "lsp/document_facts.h"
 #include "lsp/feature_context.h"
 #include "lsp/feature_requests.h"
 #include "lsp/hover.h"
@@ -13,14 +12,11 @@ namespace kalvo::lsp {
 Json hover_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
   const Position at = position_from_json(object_member(params, "position", "position"), "position");
-  if (is_synonym_file(session, document)) return nullptr;
-  const TextLines text = text_of(document);
-  const RecordPlace place = record_place(text, at, session.encoding);
-  const std::unique_ptr<SynonymsInUse> synonyms = synonyms_of(session, document);
-  DocumentFacts facts;
-  if (read_document_facts(document.text, *synonyms->table, facts) != 0) return nullptr;
+  const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
+  if (kvx == nullptr) return nullptr;
+  const RecordPlace place = record_place(kvx->text, at, session.encoding);
   const Hover hover =
-      hover_at(facts.output, facts.substitutions, synonyms->synonyms, place.record,
+      hover_at(kvx->facts.output, kvx->facts.substitutions, kvx->synonyms->synonyms, place.record,
                static_cast<int32_t>(std::min<int64_t>(place.column, kLineWidth + 1)));
   if (hover.markdown.empty()) return nullptr;
   // Markdown unless the client takes only plain text, which shows it readably too.
@@ -33,7 +29,7 @@ Json hover_request(Session& session, const Json& params) {
   Json result{{"contents", Json{{"kind", kind}, {"value", hover.markdown}}}};
   if (hover.first > 0) {
     result["range"] =
-        to_json(columns_range(text, place.record, hover.first, hover.last, session.encoding));
+        to_json(columns_range(kvx->text, place.record, hover.first, hover.last, session.encoding));
   }
   return result;
 }

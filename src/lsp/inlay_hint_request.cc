@@ -1,5 +1,4 @@
 // textDocument/inlayHint: behind each replaced target in the range, the text it becomes.
-#include "lsp/document_facts.h"
 #include "lsp/feature_context.h"
 #include "lsp/feature_requests.h"
 #include "lsp/inlay_hints.h"
@@ -12,14 +11,12 @@ Json inlay_hint_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
   const TextRange range = range_from_json(object_member(params, "range", "range"), "range");
   Json hints = Json::array();
-  if (is_synonym_file(session, document)) return hints;
-  const TextLines text = text_of(document);
-  const std::unique_ptr<SynonymsInUse> synonyms = synonyms_of(session, document);
-  DocumentFacts facts;
-  if (read_document_facts(document.text, *synonyms->table, facts) != 0) return hints;
+  const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
+  if (kvx == nullptr) return hints;
+  const TextLines& text = kvx->text;
   const int64_t first = record_place(text, range.start, session.encoding).record;
   const int64_t last = record_place(text, range.end, session.encoding).record;
-  for (const InlayHint& hint : inlay_hints(facts.substitutions, first, last)) {
+  for (const InlayHint& hint : inlay_hints(kvx->facts.substitutions, first, last)) {
     const size_t behind = offset_of_record(text.lines, hint.record, hint.column + 1);
     hints.push_back(
         Json{{"position", to_json(position_of(text.text, text.lines, behind, session.encoding))},

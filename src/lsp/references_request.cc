@@ -1,6 +1,5 @@
 // textDocument/references: from a definition line of the synonym file (or an occurrence
 // that it replaces) to every occurrence it replaces in the documents that use the file.
-#include "lsp/document_facts.h"
 #include "lsp/feature_context.h"
 #include "lsp/feature_requests.h"
 #include "lsp/protocol.h"
@@ -18,23 +17,22 @@ Json references_request(Session& session, const Json& params) {
       declaration = include->is_boolean() && include->get<bool>();
     }
   }
-  const TextLines text = text_of(document);
-  const RecordPlace place = record_place(text, at, session.encoding);
   std::unique_ptr<SynonymsInUse> synonyms;
   int32_t entry = -1;
   if (is_synonym_file(session, document)) {
     synonyms = synonyms_in(session, document);
-    entry = entry_defined_on(synonyms->synonyms, place.record);
-  } else {
-    synonyms = synonyms_of(session, document);
-    DocumentFacts facts;
-    if (place.column <= kLineWidth &&
-        read_document_facts(document.text, *synonyms->table, facts) == 0) {
-      const Substitution* s =
-          substitution_at(facts.substitutions, place.record, static_cast<int32_t>(place.column));
-      if (s != nullptr) entry = s->entry;
-    }
+    entry = entry_defined_on(synonyms->synonyms,
+                             record_place(text_of(document), at, session.encoding).record);
+  } else if (std::unique_ptr<KvxDocument> kvx = kvx_document(session, document)) {
+    const RecordPlace place = record_place(kvx->text, at, session.encoding);
+    const Substitution* s = place.column > kLineWidth
+                                ? nullptr
+                                : substitution_at(kvx->facts.substitutions, place.record,
+                                                  static_cast<int32_t>(place.column));
+    if (s != nullptr) entry = s->entry;
+    synonyms = std::move(kvx->synonyms);
   }
+  if (synonyms == nullptr) return nullptr;
   if (entry < 0 || synonyms->file.uri.empty()) return nullptr;
 
   Json found = Json::array();
