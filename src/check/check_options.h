@@ -24,6 +24,10 @@ struct CheckOptions {
   std::vector<std::string> names;
   // --translate NAME
   std::optional<std::string> translate;
+  // --line-markers NAME, and --marker-path PATH: the path the markers name instead of
+  // NAME's input file.
+  std::optional<std::string> line_markers;
+  std::optional<std::string> marker_path;
   bool help = false;
   bool version = false;
 };

@@ -44,6 +44,10 @@ TEST(CheckOptions, DefaultsAndSwitches) {
   EXPECT_TRUE(switched.settings.checks.has(Check::edit_in_comment));
   EXPECT_EQ(switched.settings.line_length, 0);
   EXPECT_EQ(parse({"--translate", "prog"}).options.translate, "prog");
+  const CheckOptions marked = parse({"--marker-path=/src/p.kvx", "--line-markers", "p"}).options;
+  EXPECT_EQ(marked.line_markers, "p");
+  EXPECT_EQ(marked.marker_path, "/src/p.kvx");
+  EXPECT_TRUE(marked.names.empty());
 }
 
 TEST(CheckOptions, TellsWhatIsWrong) {
@@ -60,6 +64,12 @@ TEST(CheckOptions, TellsWhatIsWrong) {
       {{"a", "--sarif-base"}, "option '--sarif-base' needs a folder"},
       {{"--sarif-base=", "a"}, "option '--sarif-base' needs a folder"},
       {{"--translate", "a", "b"}, "--translate takes one name and no other"},
+      {{"--line-markers", "a", "b"}, "--line-markers takes one name and no other"},
+      {{"--line-markers="}, "option '--line-markers' needs a name"},
+      {{"--line-markers", "a", "--marker-path"}, "option '--marker-path' needs a path"},
+      {{"--marker-path", "p.kvx", "a"}, "--marker-path needs --line-markers"},
+      {{"--line-markers", "a", "--translate", "a"},
+       "--translate and --line-markers cannot be combined"},
   };
   for (const auto& [arguments, message] : cases) {
     EXPECT_EQ(parse(arguments).error, message);

@@ -6,12 +6,14 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "check/build_output_map.h"
 #include "check/check_input.h"
 #include "check/check_options.h"
 #include "check/check_synonym_file.h"
+#include "check/line_markers.h"
 #include "check/sarif_location.h"
 #include "check/translate_messages.h"
 #include "check/write_report.h"
@@ -37,6 +39,7 @@ constexpr int kBadUsage = 3;
 constexpr std::string_view kUsage =
     "Usage: kalvo-check [OPTION]... NAME...\n"
     "       kalvo-check [--synonyms FILE] --translate NAME\n"
+    "       kalvo-check [--synonyms FILE] --line-markers NAME [--marker-path PATH]\n"
     "Reports where kalvo's output of NAME.kvx will not mean what the source seems to say.\n"
     "NAME is an input file (prog.kvx) or a base name as kalvo takes it (prog).\n"
     "\n"
@@ -50,6 +53,9 @@ constexpr std::string_view kUsage =
     "                         (%SRCROOT%; default: the current folder)\n"
     "  --translate NAME       rewrite compiler messages about NAME.for on standard input to\n"
     "                         the lines of NAME.kvx\n"
+    "  --line-markers NAME    write kalvo's output of NAME.kvx with line markers that name\n"
+    "                         NAME.kvx (or --marker-path PATH) for the compiler; exit\n"
+    "                         statuses as kalvo's\n"
     "  --help, --version\n"
     "\n"
     "Checks (* on by default):\n";
@@ -165,6 +171,53 @@ int translate(const CheckOptions& options, std::FILE* in, std::FILE* out, std::F
   return status != 0 || !table_read ? kUnreadable : kClean;
 }
 
+// kalvo's exit statuses, for the stops that --line-markers meets where kalvo would.
+constexpr int kKalvoReadFailed = 902 % 256;
+constexpr int kKalvoWriteFailed = 903 % 256;
+constexpr int kKalvoSynonymsFailed = 1000 % 256;
+constexpr int kKalvoOpenFailed = 1004 % 256;
+
+// kalvo's output of the input, with line markers, to `out`; the status is kalvo's, so that
+// a build fails where kalvo fails, and the text ends where kalvo's .for would end.
+int write_line_markers(const CheckOptions& options, std::FILE* out, std::FILE* err) {
+  const InputName name = input_name(*options.line_markers);
+  const std::string path = options.marker_path.value_or(name.file);
+  const std::optional<std::string> quoted = quote_marker_path(path);
+  if (!quoted) {
+    write(err, "kalvo-check: a line marker cannot name '" + path +
+                   "': it holds a line end\nTry 'kalvo-check --help' for more.\n");
+    return kBadUsage;
+  }
+  Report report;
+  SynonymFile synonyms;
+  if (!load_table(options, synonyms, report, err)) return kKalvoSynonymsFailed;
+  const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
+  if (opened != 0) {
+    report_file_error(err, name.file, "cannot open", opened);
+    return kKalvoOpenFailed;
+  }
+  KalvoOutput output;
+  const IoStatus status = build_output_map(g_input, g_table, output);
+  (void)close_file(g_input);
+  // What kalvo writes before a stop stays written.
+  write(out, add_line_markers(output.text, output.map, *quoted));
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    report_file_error(err, name.file, "cannot write the marked text", errno);
+    return kKalvoWriteFailed;
+  }
+  if (status != 0) {
+    report_file_error(err, name.file, "cannot read", status);
+    return kKalvoReadFailed;
+  }
+  if (output.stop_code != 0) {
+    write(err, "kalvo-check: " + name.file + ": " +
+                   kalvo_stop_message(output.stop_record, output.stop_code) + " Return code " +
+                   std::to_string(output.stop_code) + "\n");
+    return output.stop_code % 256;
+  }
+  return kClean;
+}
+
 }  // namespace
 
 int run_check(const std::vector<std::string_view>& arguments, bool terminal, std::FILE* in,
@@ -184,6 +237,7 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     return kClean;
   }
   if (options.translate) return translate(options, in, out, err);
+  if (options.line_markers) return write_line_markers(options, out, err);
 
   // The synonym file's findings are few (its lines are), and come out of line order: they
   // are kept, sorted and written first.
