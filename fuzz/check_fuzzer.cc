@@ -161,8 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(line == map.record_of_line.size());
   for (const int32_t column : map.column_of) FUZZ_CHECK(column >= 0 && column <= 255);
 
-  const std::vector<std::string> files{"kalvo.syn", "prog.kvx"};
-  (void)kalvo::gcc_report(report, files, synonym_file.source, true);
-  (void)kalvo::sarif_report(report, files, synonym_file.source, "1.23");
+  kalvo::ReportSetup setup;
+  setup.files = {"kalvo.syn", "prog.kvx"};
+  setup.uris = {{"kalvo.syn", true}, {"prog.kvx", true}};
+  setup.synonyms = &synonym_file.source;
+  setup.show_sources = true;
+  setup.base_uri = "file:///src/";
+  setup.version = "1.23";
+  (void)kalvo::gcc_report(report, setup);
+  (void)kalvo::sarif_report(report, setup);
   return 0;
 }

@@ -96,6 +96,11 @@ ParsedOptions parse_check_options(const std::vector<std::string_view>& arguments
       } else {
         return fail("unknown report format '" + std::string(value) + "': use 'gcc' or 'sarif'");
       }
+    } else if (starts_with(argument, "--sarif-base")) {
+      if (!take_value(arguments, k, "--sarif-base", value) || value.empty()) {
+        return fail("option '--sarif-base' needs a folder");
+      }
+      options.sarif_base = value;
     } else if (argument == "-Wall") {
       for (bool& on : options.settings.checks.on) on = true;
     } else if (starts_with(argument, "-Wno-")) {

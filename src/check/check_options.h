@@ -16,6 +16,9 @@ enum class ReportFormat : uint8_t { gcc, sarif };
 struct CheckOptions {
   CheckSettings settings;
   ReportFormat format = ReportFormat::gcc;
+  // --sarif-base=DIR: the folder that a SARIF log's file locations are relative to; empty
+  // for the current folder.
+  std::string sarif_base;
   // Empty: kalvo.syn in the current folder, where a missing file is an empty table.
   std::string synonyms;
   std::vector<std::string> names;

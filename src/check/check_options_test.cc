@@ -15,13 +15,14 @@ ParsedOptions parse(std::vector<std::string_view> arguments) {
 TEST(CheckOptions, TakesNamesAndOptionsInAnyOrder) {
   const ParsedOptions parsed =
       parse({"a", "-Wall", "--synonyms", "x.syn", "b.kvx", "-Wno-unused-synonym",
-             "--line-length=132", "--format", "sarif", "--", "-c"});
+             "--line-length=132", "--format", "sarif", "--sarif-base", "../src", "--", "-c"});
   ASSERT_EQ(parsed.error, "");
   const CheckOptions& o = parsed.options;
   EXPECT_EQ(o.names, (std::vector<std::string>{"a", "b.kvx", "-c"}));
   EXPECT_EQ(o.synonyms, "x.syn");
   EXPECT_EQ(o.settings.line_length, 132);
   EXPECT_EQ(o.format, ReportFormat::sarif);
+  EXPECT_EQ(o.sarif_base, "../src");
   EXPECT_TRUE(o.settings.checks.has(Check::inside_identifier));
   EXPECT_FALSE(o.settings.checks.has(Check::unused_synonym));
 }
@@ -30,6 +31,8 @@ TEST(CheckOptions, DefaultsAndSwitches) {
   const CheckOptions defaults = parse({"a"}).options;
   EXPECT_EQ(defaults.settings.line_length, 72);
   EXPECT_EQ(defaults.format, ReportFormat::gcc);
+  EXPECT_EQ(defaults.sarif_base, "");
+  EXPECT_EQ(parse({"--sarif-base=/src", "a"}).options.sarif_base, "/src");
   for (size_t k = 0; k < kCheckCount; ++k) {
     const auto check = static_cast<Check>(k);
     EXPECT_EQ(defaults.settings.checks.has(check), check_info(check).on_by_default)
@@ -58,6 +61,8 @@ TEST(CheckOptions, TellsWhatIsWrong) {
       {{"a", "--line-length"}, "option '--line-length' needs a number or 'none'"},
       {{"--format=html", "a"}, "unknown report format 'html': use 'gcc' or 'sarif'"},
       {{"a", "--synonyms"}, "option '--synonyms' needs a file name"},
+      {{"a", "--sarif-base"}, "option '--sarif-base' needs a folder"},
+      {{"--sarif-base=", "a"}, "option '--sarif-base' needs a folder"},
       {{"--translate", "a", "b"}, "--translate takes one name and no other"},
       {{"--line-markers", "a", "b"}, "--line-markers takes one name and no other"},
       {{"--line-markers="}, "option '--line-markers' needs a name"},
