@@ -65,7 +65,7 @@ size_t character_end(std::string_view bytes, size_t at, size_t limit) {
 // Whether a finding with an entry stands at an occurrence of the entry's target.
 bool at_occurrence(Check check) {
   return check == Check::skipped_occurrence || check == Check::inside_identifier ||
-         check == Check::edit_in_comment || check == Check::overflow || check == Check::line_length;
+         check == Check::edit_in_comment || check == Check::overflow;
 }
 
 void append_definition(std::string& out, const SynonymState& synonyms, int32_t entry,
