@@ -87,7 +87,7 @@ void publish_document(Session& session, const Document& document) {
   Workspace& workspace = workspace_of(session);
   const auto found = workspace.checks.find(document.uri);
   if (found == workspace.checks.end()) return;
-  const DocumentCheck& check = found->second;
+  DocumentCheck& check = found->second;
   std::string diagnostics;
   append_document_diagnostics(diagnostics, document, check,
                               *workspace.synonym_files[check.synonyms], session.encoding);
