@@ -152,14 +152,17 @@ void publish_synonyms(Session& session, SynonymState& state) {
   }
   std::string diagnostics;
   append_synonym_diagnostics(diagnostics, state, report.findings, session.encoding);
-  std::string& last = workspace.synonym_diagnostics[state.uri];
   const Document* open = open_document_at(session, state.path);
-  // Sent again only when it changed, or to go with a new version of the open file.
+  // Sent again only when it changed, or to go with a new version of the open file; none
+  // at all while there never was a finding.
   const std::string body = publish_body(
       state.uri, open != nullptr ? std::optional<int64_t>(open->version) : std::nullopt,
       diagnostics);
-  if (body == last) return;
-  last = body;
+  const auto last = workspace.synonym_diagnostics.find(state.uri);
+  if (last == workspace.synonym_diagnostics.end() ? diagnostics == "[]" : last->second == body) {
+    return;
+  }
+  workspace.synonym_diagnostics[state.uri] = body;
   session.send_body(body);
 }
 
@@ -293,7 +296,6 @@ void settings_received(Session& session, const Json& settings) {
   workspace.settings = std::move(parsed.settings);
   // Read again with the new checks.
   for (auto& [path, state] : workspace.synonym_files) state->stale = true;
-  workspace.synonym_diagnostics.clear();
   refresh(session, true);
 }
 

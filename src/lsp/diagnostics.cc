@@ -93,7 +93,10 @@ void append_diagnostic(std::string& out, const Text& text, const Finding& findin
   const bool has_entry =
       finding.entry >= 0 && finding.entry < synonyms.table.count &&
       static_cast<size_t>(finding.entry) < synonyms.file.source.line_of_entry.size();
-  if (in_synonym_file || finding.check == Check::long_line) {
+  if (finding.check == Check::cr_in_line) {
+    // The CR itself, which ends the data.
+    end = std::min(begin + 1, text.bytes.size());
+  } else if (in_synonym_file || finding.check == Check::long_line) {
     end = data_end;
   } else if (has_entry && at_occurrence(finding.check)) {
     const size_t length =
