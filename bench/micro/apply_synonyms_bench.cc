@@ -46,6 +46,7 @@ BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, typical, Shape::typical)->Arg(0)->Arg
 BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, worst, Shape::worst)->Arg(100);
 BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, prefix_typical, Shape::prefix_typical)->Arg(100);
 BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, prefix_worst, Shape::prefix_worst)->Arg(100);
+BENCHMARK_CAPTURE(BM_ApplySynonymsIndexed, dense, Shape::dense)->Arg(100);
 
 }  // namespace
 }  // namespace kalvo::bench

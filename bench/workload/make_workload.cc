@@ -1,7 +1,7 @@
 // Writes one seeded workload: prog.kvx and kalvo.syn with all 100 definitions (a table of
 // k synonyms is its first k lines).
 //
-//   make_workload typical|worst|prefix-typical|prefix-worst LINES SEED FOLDER
+//   make_workload typical|worst|prefix-typical|prefix-worst|dense LINES SEED FOLDER
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +22,8 @@ bool write_file(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace kalvo::bench;
-  const Shape shapes[] = {Shape::typical, Shape::worst, Shape::prefix_typical, Shape::prefix_worst};
+  const Shape shapes[] = {Shape::typical, Shape::worst, Shape::prefix_typical, Shape::prefix_worst,
+                          Shape::dense};
   const Shape* shape = nullptr;
   if (argc == 5) {
     for (const Shape& s : shapes) {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   if (shape == nullptr) {
     std::fprintf(
         stderr,
-        "usage: make_workload typical|worst|prefix-typical|prefix-worst LINES SEED FOLDER\n");
+        "usage: make_workload typical|worst|prefix-typical|prefix-worst|dense LINES SEED FOLDER\n");
     return 2;
   }
   const auto lines = static_cast<int32_t>(std::strtol(argv[2], nullptr, 10));

@@ -247,6 +247,25 @@ std::string worst_line(Rng& rng, const Names& names) {
   return text;
 }
 
+// The k-th target (from 0) of the dense workload: ZYA0 to ZYJ9.
+std::string dense_target(int32_t k) {
+  return std::string("ZY") + static_cast<char>('A' + k / 10) + static_cast<char>('0' + k % 10);
+}
+
+// About 35 occurrences of about 30 of the targets, joined by operators, as wide as about
+// 200 columns.
+std::string dense_line(Rng& rng, const std::vector<std::string>& targets) {
+  static const char* const kOperators[] = {"+", "-", "*", "/", ",", " + ", " = "};
+  int32_t chosen[30];
+  for (int32_t& k : chosen) k = rng.below(kSynonymCount);
+  std::string text = "      " + targets[static_cast<size_t>(chosen[rng.below(30)])];
+  while (text.size() < 196) {
+    text += kOperators[rng.below(7)];
+    text += targets[static_cast<size_t>(chosen[rng.below(30)])];
+  }
+  return text;
+}
+
 }  // namespace
 
 const char* shape_name(Shape shape) {
@@ -259,12 +278,27 @@ const char* shape_name(Shape shape) {
       return "prefix-typical";
     case Shape::prefix_worst:
       return "prefix-worst";
+    case Shape::dense:
+      return "dense";
   }
   return "";
 }
 
 Workload make_workload(Shape shape, int32_t line_count, uint64_t seed) {
   Rng rng(seed);
+  if (shape == Shape::dense) {
+    Workload workload;
+    std::vector<std::string> targets;
+    std::set<std::string> taken;
+    for (int32_t k = 0; k < kSynonymCount; ++k) taken.insert(targets.emplace_back(dense_target(k)));
+    // Synonyms no longer than their targets keep the lines inside 255 columns.
+    for (const std::string& target : targets) {
+      workload.synonyms.push_back({target, make_synonym(rng, target, 1, 0, taken)});
+    }
+    workload.lines.reserve(static_cast<size_t>(line_count));
+    for (int32_t i = 0; i < line_count; ++i) workload.lines.push_back(dense_line(rng, targets));
+    return workload;
+  }
   const bool worst = shape == Shape::worst || shape == Shape::prefix_worst;
   const Names names =
       make_names(rng, shape == Shape::prefix_typical || shape == Shape::prefix_worst);

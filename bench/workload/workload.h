@@ -39,6 +39,9 @@ enum class Shape {
   // placeholders do: XSTP01 to XSTP50 and @T1@ to @T50@.
   prefix_typical,
   prefix_worst,
+  // Statements of about 200 columns holding some 35 occurrences of about 30 different
+  // targets; all 100 targets have four characters and share their first two (ZYA0 to ZYJ9).
+  dense,
 };
 
 // The shape's name on the command line of make_workload and in bench/compare.

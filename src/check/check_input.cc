@@ -86,7 +86,7 @@ void InputChecker::write_output(int64_t record, const Line& text, int32_t column
   output_->text += "\r\n";
 }
 
-IoStatus InputChecker::check(RecordFile& file, int32_t file_index, Report* report,
+IoStatus InputChecker::check(RecordFile& file, int32_t file_index, FindingSink* report,
                              KalvoOutput* output) {
   report_ = report;
   output_ = output;

@@ -40,10 +40,10 @@ class InputChecker {
  public:
   InputChecker(const SynonymTable& table, const CheckSettings& settings);
 
-  // Checks the open `file`, adding its findings to `report` (when not null) as file
+  // Checks the open `file`, giving its findings to `report` (when not null) as file
   // `file_index`; `output`, when not null, receives what kalvo writes of it, which ends
   // where kalvo stops. Returns 0, or the status of the read that failed.
-  IoStatus check(RecordFile& file, int32_t file_index, Report* report, KalvoOutput* output);
+  IoStatus check(RecordFile& file, int32_t file_index, FindingSink* report, KalvoOutput* output);
 
   // How many substitutions each entry made in the files checked so far.
   const std::array<int64_t, kMaxSynonyms>& uses() const { return origins_.uses; }
@@ -61,7 +61,7 @@ class InputChecker {
   FortranLexer lexer_;
 
   // The run of one file.
-  Report* report_ = nullptr;
+  FindingSink* report_ = nullptr;
   KalvoOutput* output_ = nullptr;
   int32_t file_index_ = 0;
   bool stopped_ = false;

@@ -104,7 +104,7 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
 
 void report_unused_synonyms(const SynonymFile& synonyms,
                             const std::array<int64_t, kMaxSynonyms>& uses, const CheckSet& checks,
-                            Report& report) {
+                            FindingSink& report) {
   if (!checks.has(Check::unused_synonym) || synonyms.source.table == nullptr) return;
   for (int32_t k = 0; k < synonyms.source.table->count; ++k) {
     if (uses[static_cast<size_t>(k)] != 0) continue;

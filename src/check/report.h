@@ -1,5 +1,7 @@
-// The findings of one kalvo-check run, kept until the end so that they can be given in
-// file order, then line, then column, whichever check found them first.
+// Where the checks put their findings: a sink that writes them out as they come, or a
+// report that keeps them all (for the language server, which shows one document's
+// findings at once, and for tests), to give them in file order, then line, then column,
+// whichever check found them first.
 #pragma once
 
 #include <cstdint>
@@ -45,13 +47,23 @@ struct SynonymSource {
   std::vector<int64_t> synonym_column_of_entry;
 };
 
-struct Report {
+// Takes each finding with the text of the line it is about. The checks of one file give
+// the findings of a line before those of the next line, but within a line in any order.
+class FindingSink {
+ public:
+  virtual void add(Finding finding, std::string_view source_line) = 0;
+
+ protected:
+  ~FindingSink() = default;
+};
+
+struct Report final : FindingSink {
   std::vector<Finding> findings;
   // Source lines are only kept when they are shown (standard output is a terminal).
   bool keep_sources = false;
   std::string sources;
 
-  void add(Finding finding, std::string_view source_line);
+  void add(Finding finding, std::string_view source_line) override;
   // Into file order, then line, then column; findings at one place in the order of the
   // checks.
   void sort();

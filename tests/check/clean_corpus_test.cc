@@ -314,7 +314,10 @@ TEST(CleanCorpus, GivesNoFindingAndKalvosOutputIsTheOriginal) {
   EXPECT_GE(total_lines, 40000);
 
   report.sort();
-  EXPECT_EQ(gcc_report(report, names, synonym_file.source, false), "");
+  ReportSetup setup;
+  setup.files = names;
+  setup.synonyms = &synonym_file.source;
+  EXPECT_EQ(gcc_report(report, setup), "");
   if (!HasFailure() && std::getenv("KALVO_KEEP_CORPUS") == nullptr) fs::remove_all(folder);
 }
 
