@@ -14,11 +14,12 @@ Json definition_request(Session& session, const Json& params) {
   if (kvx == nullptr) return nullptr;
   const RecordPlace place = record_place(kvx->text, at, session.encoding);
   if (place.column > kLineWidth) return nullptr;
-  const SynonymsInUse& synonyms = *kvx->synonyms;
-  const int64_t line = definition_line_at(kvx->facts.substitutions, synonyms.synonyms, place.record,
+  const SynonymState& synonyms = *kvx->synonyms;
+  const int64_t line = definition_line_at(kvx->facts.substitutions, synonyms.file, place.record,
                                           static_cast<int32_t>(place.column));
   if (line == 0) return nullptr;
-  return location(synonyms.file, record_range(synonyms.file, line, session.encoding));
+  const TextLines file = text_of(synonyms);
+  return location(file, record_range(file, line, session.encoding));
 }
 
 }  // namespace kalvo::lsp

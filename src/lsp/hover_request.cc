@@ -16,7 +16,8 @@ Json hover_request(Session& session, const Json& params) {
   if (kvx == nullptr) return nullptr;
   const RecordPlace place = record_place(kvx->text, at, session.encoding);
   const Hover hover =
-      hover_at(kvx->facts.output, kvx->facts.substitutions, kvx->synonyms->synonyms, place.record,
+      hover_at(kvx->facts.output, kvx->facts.substitutions, kvx->synonyms->file,
+               shown_name(session, *kvx->synonyms), place.record,
                static_cast<int32_t>(std::min<int64_t>(place.column, kLineWidth + 1)));
   if (hover.markdown.empty()) return nullptr;
   // Markdown unless the client takes only plain text, which shows it readably too.

@@ -1,9 +1,6 @@
-// For the tests of the features: a text opened as a record file, the way the server reads
-// a document, and a synonym table read from a text by kalvo's reader.
+// For the tests of the features: a text read as a record file from memory, the way the
+// server reads a document, and a synonym table read from a text by kalvo's reader.
 #pragma once
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -16,35 +13,22 @@
 
 namespace kalvo::lsp {
 
-// An anonymous file in memory holding `text`, opened through its /proc name.
 class TextFile {
  public:
-  explicit TextFile(std::string_view text) : fd_(memfd_create("text", 0)) {
-    if (fd_ >= 0 && !text.empty()) {
-      ok_ = ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    } else {
-      ok_ = fd_ >= 0;
-    }
-  }
-  ~TextFile() {
-    (void)close_file(*file_);
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit TextFile(std::string_view text) : text_(text) {}
+  ~TextFile() { (void)close_file(*file_); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
   // Opened afresh, from its first byte.
   RecordFile& open() {
     (void)close_file(*file_);
-    if (!ok_ || open_existing(*file_, "/proc/self/fd/" + std::to_string(fd_)) != 0) {
-      file_->fd = -1;
-    }
+    (void)open_memory(*file_, text_, "text");
     return *file_;
   }
 
  private:
-  int fd_;
-  bool ok_ = false;
+  std::string text_;
   std::unique_ptr<RecordFile> file_ = std::make_unique<RecordFile>();
 };
 
