@@ -196,8 +196,7 @@ end
 
 local function run()
   local bufnr = open_example()
-  -- The features are checked as the server gets them.
-  if bufnr and os.getenv('KALVO_TEST_FEATURES') then
+  if bufnr then
     check_features(bufnr)
   end
 end
@@ -219,5 +218,5 @@ if #failures > 0 then
   vim.cmd('cquit 1')
 end
 io.stdout:write('Neovim ' .. tostring(vim.version().major) .. '.' .. tostring(vim.version().minor)
-  .. ': every check passed\n')
+  .. ': file type, diagnostics, the fix, hover and definition as expected\n')
 vim.cmd('qall!')
