@@ -1,6 +1,7 @@
 #include "driver/apply_synonyms.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
