@@ -2,17 +2,21 @@
 // crashes; the first overflow finding is at the line where kalvo itself stops (none when
 // it runs through); the .for text that the checker computed is the plain model's output;
 // the output map covers every output line and column; every over-long record that kalvo
-// does not drop has its long-line finding; and both reports can be written.
+// does not drop has its long-line finding; both reports can be written; and with line
+// markers the text is kalvo's output again once the markers are taken out, a compiler
+// counting its lines gives each the record it came from, and no marker is one too many.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check_input.h"
 #include "check/check_synonym_file.h"
+#include "check/line_markers.h"
 #include "check/report.h"
 #include "check/write_report.h"
 #include "fuzz_support.h"
@@ -33,6 +37,43 @@ int64_t model_stop(const kalvo::reference::Run& run) {
   const size_t at = run.console.rfind("\r\n\r\nLine");
   if (at == std::string::npos) std::abort();
   return std::atoll(run.console.substr(at + 8, 6).c_str());
+}
+
+// A marker as add_line_markers writes it for prog.kvx: the record it names, else 0.
+int64_t marker_record(std::string_view line) {
+  constexpr std::string_view kEnd = " \"prog.kvx\"\r\n";
+  if (!line.starts_with("# ") || !line.ends_with(kEnd) || line.size() <= 2 + kEnd.size()) {
+    return 0;
+  }
+  int64_t record = 0;
+  for (const char c : line.substr(2, line.size() - 2 - kEnd.size())) {
+    if (c < '0' || c > '9') return 0;
+    record = record * 10 + (c - '0');
+  }
+  return record;
+}
+
+void check_line_markers(const kalvo::KalvoOutput& output) {
+  const std::string marked = kalvo::add_line_markers(output.text, output.map, "\"prog.kvx\"");
+  std::string unmarked;
+  int64_t counted = 0;  // the record the compiler gives the next line; 0 before any marker
+  int64_t line = 0;
+  for (size_t from = 0; from < marked.size();) {
+    const size_t end = marked.find('\n', from);
+    FUZZ_CHECK(end != std::string::npos);
+    const std::string_view text = std::string_view(marked).substr(from, end + 1 - from);
+    from = end + 1;
+    if (const int64_t record = marker_record(text); record != 0) {
+      FUZZ_CHECK(record != counted);
+      counted = record;
+      continue;
+    }
+    FUZZ_CHECK(counted == output.map.record(++line));
+    ++counted;
+    unmarked += text;
+  }
+  FUZZ_CHECK(line == output.map.lines());
+  FUZZ_CHECK(unmarked == output.text);
 }
 
 }  // namespace
@@ -74,6 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t stop = model_stop(expected);
   FUZZ_CHECK(output.stop_record == stop);
   FUZZ_CHECK(output.text == expected.output);
+  // A line of kalvo's own that reads as a marker would be one for the compiler too.
+  bool looks_like_marker = false;
+  for (size_t from = 0, end = 0; (end = output.text.find('\n', from)) != std::string::npos;
+       from = end + 1) {
+    const std::string_view text = std::string_view(output.text).substr(from, end + 1 - from);
+    looks_like_marker = looks_like_marker || marker_record(text) != 0;
+  }
+  if (!looks_like_marker) check_line_markers(output);
 
   int64_t first_overflow = 0;
   int64_t long_lines = 0;
@@ -112,8 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(line == map.record_of_line.size());
   for (const int32_t column : map.column_of) FUZZ_CHECK(column >= 0 && column <= 255);
 
-  const std::vector<std::string> files{"kalvo.syn", "prog.kvx"};
-  (void)kalvo::gcc_report(report, files, synonym_file.source, true);
-  (void)kalvo::sarif_report(report, files, synonym_file.source, "1.23");
+  kalvo::ReportSetup setup;
+  setup.files = {"kalvo.syn", "prog.kvx"};
+  setup.uris = {{"kalvo.syn", true}, {"prog.kvx", true}};
+  setup.synonyms = &synonym_file.source;
+  setup.show_sources = true;
+  setup.base_uri = "file:///src/";
+  setup.version = "1.23";
+  (void)kalvo::gcc_report(report, setup);
+  (void)kalvo::sarif_report(report, setup);
   return 0;
 }

@@ -54,6 +54,16 @@ ParsedOptions parse_check_options(const std::vector<std::string_view>& arguments
         return fail("option '--translate' needs a name");
       }
       options.translate = std::string(value);
+    } else if (starts_with(argument, "--line-markers")) {
+      if (!take_value(arguments, k, "--line-markers", value) || value.empty()) {
+        return fail("option '--line-markers' needs a name");
+      }
+      options.line_markers = std::string(value);
+    } else if (starts_with(argument, "--marker-path")) {
+      if (!take_value(arguments, k, "--marker-path", value) || value.empty()) {
+        return fail("option '--marker-path' needs a path");
+      }
+      options.marker_path = std::string(value);
     } else if (starts_with(argument, "--line-length")) {
       if (!take_value(arguments, k, "--line-length", value)) {
         return fail("option '--line-length' needs a number or 'none'");
@@ -86,6 +96,11 @@ ParsedOptions parse_check_options(const std::vector<std::string_view>& arguments
       } else {
         return fail("unknown report format '" + std::string(value) + "': use 'gcc' or 'sarif'");
       }
+    } else if (starts_with(argument, "--sarif-base")) {
+      if (!take_value(arguments, k, "--sarif-base", value) || value.empty()) {
+        return fail("option '--sarif-base' needs a folder");
+      }
+      options.sarif_base = value;
     } else if (argument == "-Wall") {
       for (bool& on : options.settings.checks.on) on = true;
     } else if (starts_with(argument, "-Wno-")) {
@@ -105,8 +120,18 @@ ParsedOptions parse_check_options(const std::vector<std::string_view>& arguments
   }
   options.settings.checks.set(Check::overflow, true);
   if (options.help || options.version) return parsed;
+  if (options.translate && options.line_markers) {
+    return fail("--translate and --line-markers cannot be combined");
+  }
+  if (options.marker_path && !options.line_markers) {
+    return fail("--marker-path needs --line-markers");
+  }
   if (options.translate) {
     if (!options.names.empty()) return fail("--translate takes one name and no other");
+    return parsed;
+  }
+  if (options.line_markers) {
+    if (!options.names.empty()) return fail("--line-markers takes one name and no other");
     return parsed;
   }
   if (options.names.empty()) return fail("no file named");

@@ -15,13 +15,14 @@ ParsedOptions parse(std::vector<std::string_view> arguments) {
 TEST(CheckOptions, TakesNamesAndOptionsInAnyOrder) {
   const ParsedOptions parsed =
       parse({"a", "-Wall", "--synonyms", "x.syn", "b.kvx", "-Wno-unused-synonym",
-             "--line-length=132", "--format", "sarif", "--", "-c"});
+             "--line-length=132", "--format", "sarif", "--sarif-base", "../src", "--", "-c"});
   ASSERT_EQ(parsed.error, "");
   const CheckOptions& o = parsed.options;
   EXPECT_EQ(o.names, (std::vector<std::string>{"a", "b.kvx", "-c"}));
   EXPECT_EQ(o.synonyms, "x.syn");
   EXPECT_EQ(o.settings.line_length, 132);
   EXPECT_EQ(o.format, ReportFormat::sarif);
+  EXPECT_EQ(o.sarif_base, "../src");
   EXPECT_TRUE(o.settings.checks.has(Check::inside_identifier));
   EXPECT_FALSE(o.settings.checks.has(Check::unused_synonym));
 }
@@ -30,6 +31,8 @@ TEST(CheckOptions, DefaultsAndSwitches) {
   const CheckOptions defaults = parse({"a"}).options;
   EXPECT_EQ(defaults.settings.line_length, 72);
   EXPECT_EQ(defaults.format, ReportFormat::gcc);
+  EXPECT_EQ(defaults.sarif_base, "");
+  EXPECT_EQ(parse({"--sarif-base=/src", "a"}).options.sarif_base, "/src");
   for (size_t k = 0; k < kCheckCount; ++k) {
     const auto check = static_cast<Check>(k);
     EXPECT_EQ(defaults.settings.checks.has(check), check_info(check).on_by_default)
@@ -41,6 +44,10 @@ TEST(CheckOptions, DefaultsAndSwitches) {
   EXPECT_TRUE(switched.settings.checks.has(Check::edit_in_comment));
   EXPECT_EQ(switched.settings.line_length, 0);
   EXPECT_EQ(parse({"--translate", "prog"}).options.translate, "prog");
+  const CheckOptions marked = parse({"--marker-path=/src/p.kvx", "--line-markers", "p"}).options;
+  EXPECT_EQ(marked.line_markers, "p");
+  EXPECT_EQ(marked.marker_path, "/src/p.kvx");
+  EXPECT_TRUE(marked.names.empty());
 }
 
 TEST(CheckOptions, TellsWhatIsWrong) {
@@ -54,7 +61,15 @@ TEST(CheckOptions, TellsWhatIsWrong) {
       {{"a", "--line-length"}, "option '--line-length' needs a number or 'none'"},
       {{"--format=html", "a"}, "unknown report format 'html': use 'gcc' or 'sarif'"},
       {{"a", "--synonyms"}, "option '--synonyms' needs a file name"},
+      {{"a", "--sarif-base"}, "option '--sarif-base' needs a folder"},
+      {{"--sarif-base=", "a"}, "option '--sarif-base' needs a folder"},
       {{"--translate", "a", "b"}, "--translate takes one name and no other"},
+      {{"--line-markers", "a", "b"}, "--line-markers takes one name and no other"},
+      {{"--line-markers="}, "option '--line-markers' needs a name"},
+      {{"--line-markers", "a", "--marker-path"}, "option '--marker-path' needs a path"},
+      {{"--marker-path", "p.kvx", "a"}, "--marker-path needs --line-markers"},
+      {{"--line-markers", "a", "--translate", "a"},
+       "--translate and --line-markers cannot be combined"},
   };
   for (const auto& [arguments, message] : cases) {
     EXPECT_EQ(parse(arguments).error, message);

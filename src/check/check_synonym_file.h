@@ -28,9 +28,9 @@ struct SynonymFile {
 IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& synonyms,
                             const CheckSet& checks, Report& report);
 
-// unused-synonym, once every input file has been checked.
+// unused-synonym, once every input file has been checked, in the order of the entries.
 void report_unused_synonyms(const SynonymFile& synonyms,
                             const std::array<int64_t, kMaxSynonyms>& uses, const CheckSet& checks,
-                            Report& report);
+                            FindingSink& report);
 
 }  // namespace kalvo

@@ -1,5 +1,7 @@
-// The findings of one kalvo-check run, kept until the end so that they can be given in
-// file order, then line, then column, whichever check found them first.
+// Where the checks put their findings: a sink that writes them out as they come, or a
+// report that keeps them all (for the language server, which shows one document's
+// findings at once, and for tests), to give them in file order, then line, then column,
+// whichever check found them first.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,22 @@ inline constexpr int64_t mark_value(char mark, MarkPlace place) {
   return static_cast<int64_t>(place) * 256 + static_cast<unsigned char>(mark);
 }
 
+// line-length and sequence-field: the line length, the mark of the split that moved the
+// text (0 where none did; a synonym that did is the finding's entry) and, for
+// sequence-field, whether text of the sequence field came in front of the line length
+// (else statement text went behind it).
+inline constexpr int64_t length_value(int32_t line_length, char split_mark, bool into_statement) {
+  return int64_t{line_length} | int64_t{static_cast<unsigned char>(split_mark)} << 32 |
+         int64_t{into_statement} << 40;
+}
+inline constexpr int32_t line_length_of_value(int64_t value) {
+  return static_cast<int32_t>(value & 0xFFFFFFFF);
+}
+inline constexpr char split_mark_of_value(int64_t value) {
+  return static_cast<char>(value >> 32 & 0xFF);
+}
+inline constexpr bool into_statement_of_value(int64_t value) { return (value >> 40 & 1) != 0; }
+
 // What the messages name: the synonym file's entries and where each was defined.
 struct SynonymSource {
   std::string name;
@@ -45,13 +63,23 @@ struct SynonymSource {
   std::vector<int64_t> synonym_column_of_entry;
 };
 
-struct Report {
+// Takes each finding with the text of the line it is about. The checks of one file give
+// the findings of a line before those of the next line, but within a line in any order.
+class FindingSink {
+ public:
+  virtual void add(Finding finding, std::string_view source_line) = 0;
+
+ protected:
+  ~FindingSink() = default;
+};
+
+struct Report final : FindingSink {
   std::vector<Finding> findings;
   // Source lines are only kept when they are shown (standard output is a terminal).
   bool keep_sources = false;
   std::string sources;
 
-  void add(Finding finding, std::string_view source_line);
+  void add(Finding finding, std::string_view source_line) override;
   // Into file order, then line, then column; findings at one place in the order of the
   // checks.
   void sort();

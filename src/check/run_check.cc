@@ -6,12 +6,15 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "check/build_output_map.h"
 #include "check/check_input.h"
 #include "check/check_options.h"
 #include "check/check_synonym_file.h"
+#include "check/line_markers.h"
+#include "check/sarif_location.h"
 #include "check/translate_messages.h"
 #include "check/write_report.h"
 #include "driver/program_run.h"
@@ -19,6 +22,10 @@
 
 #ifndef KALVO_VERSION
 #define KALVO_VERSION "unknown"
+#endif
+// Where users read about kalvo-check (the SARIF log's informationUri); set when built.
+#ifndef KALVO_INFORMATION_URI
+#define KALVO_INFORMATION_URI ""
 #endif
 
 namespace kalvo {
@@ -32,6 +39,7 @@ constexpr int kBadUsage = 3;
 constexpr std::string_view kUsage =
     "Usage: kalvo-check [OPTION]... NAME...\n"
     "       kalvo-check [--synonyms FILE] --translate NAME\n"
+    "       kalvo-check [--synonyms FILE] --line-markers NAME [--marker-path PATH]\n"
     "Reports where kalvo's output of NAME.kvx will not mean what the source seems to say.\n"
     "NAME is an input file (prog.kvx) or a base name as kalvo takes it (prog).\n"
     "\n"
@@ -39,9 +47,15 @@ constexpr std::string_view kUsage =
     "  --line-length=N|none   the compiler's fixed-form line length (default 72)\n"
     "  -WNAME, -Wno-NAME      switch one check on or off\n"
     "  -Wall                  switch every check on\n"
-    "  --format=gcc|sarif     one line a finding (default), or a SARIF 2.1.0 log\n"
+    "  --format=gcc|sarif     one line a finding (default), or a SARIF 2.1.0 log; each\n"
+    "                         file's findings go out as it is checked, unused-synonym last\n"
+    "  --sarif-base=DIR       the folder the SARIF log's file locations are relative to\n"
+    "                         (%SRCROOT%; default: the current folder)\n"
     "  --translate NAME       rewrite compiler messages about NAME.for on standard input to\n"
     "                         the lines of NAME.kvx\n"
+    "  --line-markers NAME    write kalvo's output of NAME.kvx with line markers that name\n"
+    "                         NAME.kvx (or --marker-path PATH) for the compiler; exit\n"
+    "                         statuses as kalvo's\n"
     "  --help, --version\n"
     "\n"
     "Checks (* on by default):\n";
@@ -102,6 +116,12 @@ RecordFile g_synonym_file;
 RecordFile g_input;
 SynonymTable g_table;
 
+// The current folder; empty when it cannot be told.
+std::string current_folder() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
 // Reads the synonyms as kalvo does; false when a file that had to be read could not be.
 bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report,
                 std::FILE* err) {
@@ -142,15 +162,60 @@ int translate(const CheckOptions& options, std::FILE* in, std::FILE* out, std::F
   }
   // Without a map the messages still pass, unchanged, so that none is lost.
   if (status != 0) output = KalvoOutput{};
-  std::string directory;
-  if (char buffer[PATH_MAX]; getcwd(buffer, sizeof buffer) != nullptr) directory = buffer;
   const MessageTranslation translation =
-      make_message_translation(name.base, output.map, output.text, directory);
+      make_message_translation(name.base, output.map, output.text, current_folder());
   if (!translate_messages(in, out, translation)) {
     write(err, "kalvo-check: reading or writing the messages failed\n");
     return kUnreadable;
   }
   return status != 0 || !table_read ? kUnreadable : kClean;
+}
+
+// kalvo's exit statuses, for the stops that --line-markers meets where kalvo would.
+constexpr int kKalvoReadFailed = 902 % 256;
+constexpr int kKalvoWriteFailed = 903 % 256;
+constexpr int kKalvoSynonymsFailed = 1000 % 256;
+constexpr int kKalvoOpenFailed = 1004 % 256;
+
+// kalvo's output of the input, with line markers, to `out`; the status is kalvo's, so that
+// a build fails where kalvo fails, and the text ends where kalvo's .for would end.
+int write_line_markers(const CheckOptions& options, std::FILE* out, std::FILE* err) {
+  const InputName name = input_name(*options.line_markers);
+  const std::string path = options.marker_path.value_or(name.file);
+  const std::optional<std::string> quoted = quote_marker_path(path);
+  if (!quoted) {
+    write(err, "kalvo-check: a line marker cannot name '" + path +
+                   "': it holds a line end\nTry 'kalvo-check --help' for more.\n");
+    return kBadUsage;
+  }
+  Report report;
+  SynonymFile synonyms;
+  if (!load_table(options, synonyms, report, err)) return kKalvoSynonymsFailed;
+  const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
+  if (opened != 0) {
+    report_file_error(err, name.file, "cannot open", opened);
+    return kKalvoOpenFailed;
+  }
+  KalvoOutput output;
+  const IoStatus status = build_output_map(g_input, g_table, output);
+  (void)close_file(g_input);
+  // What kalvo writes before a stop stays written.
+  write(out, add_line_markers(output.text, output.map, *quoted));
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    report_file_error(err, name.file, "cannot write the marked text", errno);
+    return kKalvoWriteFailed;
+  }
+  if (status != 0) {
+    report_file_error(err, name.file, "cannot read", status);
+    return kKalvoReadFailed;
+  }
+  if (output.stop_code != 0) {
+    write(err, "kalvo-check: " + name.file + ": " +
+                   kalvo_stop_message(output.stop_record, output.stop_code) + " Return code " +
+                   std::to_string(output.stop_code) + "\n");
+    return output.stop_code % 256;
+  }
+  return kClean;
 }
 
 }  // namespace
@@ -172,43 +237,70 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     return kClean;
   }
   if (options.translate) return translate(options, in, out, err);
+  if (options.line_markers) return write_line_markers(options, out, err);
 
-  Report report;
-  report.keep_sources = terminal && options.format == ReportFormat::gcc;
+  // The synonym file's findings are few (its lines are), and come out of line order: they
+  // are kept, sorted and written first.
+  Report synonym_report;
+  synonym_report.keep_sources = true;
   SynonymFile synonyms;
-  bool unreadable = !load_table(options, synonyms, report, err);
+  bool unreadable = !load_table(options, synonyms, synonym_report, err);
+  synonym_report.sort();
 
-  std::vector<std::string> files{synonyms.source.name};
-  const auto checker = std::make_unique<InputChecker>(g_table, options.settings);
+  ReportSetup setup;
+  setup.format = options.format;
+  setup.synonyms = &synonyms.source;
+  setup.show_sources = terminal && options.format == ReportFormat::gcc;
+  setup.version = KALVO_VERSION;
+  setup.information_uri = KALVO_INFORMATION_URI;
+  std::vector<InputName> names;
+  setup.files.push_back(synonyms.source.name);
   for (const std::string& given : options.names) {
-    const InputName name = input_name(given);
-    const auto file_index = static_cast<int32_t>(files.size());
-    files.push_back(name.file);
+    names.push_back(input_name(given));
+    setup.files.push_back(names.back().file);
+  }
+  if (options.format == ReportFormat::sarif) {
+    const std::string cwd = current_folder();
+    if (cwd.empty()) {
+      report_file_error(err, ".", "cannot tell the current folder", errno);
+      return kUnreadable;
+    }
+    const std::string base =
+        absolute_folder(options.sarif_base.empty() ? cwd : options.sarif_base, cwd);
+    setup.base_uri = folder_uri(base);
+    for (const std::string& file : setup.files) setup.uris.push_back(artifact_uri(file, cwd, base));
+  }
+
+  ReportWriter writer(out, setup);
+  for (const Finding& f : synonym_report.findings) {
+    writer.add(f, std::string_view(synonym_report.sources)
+                      .substr(f.source_begin, f.source_end - f.source_begin));
+  }
+  const auto checker = std::make_unique<InputChecker>(g_table, options.settings);
+  for (size_t k = 0; k < names.size(); ++k) {
+    const InputName& name = names[k];
     const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
     if (opened != 0) {
       report_file_error(err, name.file, "cannot open", opened);
       unreadable = true;
       continue;
     }
-    const IoStatus status = checker->check(g_input, file_index, &report, nullptr);
+    const IoStatus status = checker->check(g_input, static_cast<int32_t>(k + 1), &writer, nullptr);
     (void)close_file(g_input);
     if (status != 0) {
       report_file_error(err, name.file, "cannot read", status);
       unreadable = true;
     }
   }
-  report_unused_synonyms(synonyms, checker->uses(), options.settings.checks, report);
-
-  report.sort();
-  write(out, options.format == ReportFormat::sarif
-                 ? sarif_report(report, files, synonyms.source, KALVO_VERSION)
-                 : gcc_report(report, files, synonyms.source, report.keep_sources));
-  if (std::fflush(out) != 0 || std::ferror(out)) {
+  // Only now is every use known.
+  report_unused_synonyms(synonyms, checker->uses(), options.settings.checks, writer);
+  writer.finish();
+  if (writer.failed()) {
     write(err, "kalvo-check: writing the report failed\n");
     return kUnreadable;
   }
   if (unreadable) return kUnreadable;
-  return report.findings.empty() ? kClean : kFound;
+  return writer.count() == 0 ? kClean : kFound;
 }
 
 }  // namespace kalvo

@@ -1,22 +1,78 @@
-// The findings as text: one GCC-style line each (with the source line and a caret below
-// it when they go to a terminal), or one SARIF 2.1.0 log.
+// The findings as text, written as they come: one GCC-style line each (with the source
+// line and a caret below it when they go to a terminal), or one SARIF 2.1.0 log.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/check_options.h"
 #include "check/report.h"
+#include "check/sarif_location.h"
 
 namespace kalvo {
 
-// `files[k]`: the name of file k as reports give it (file 0 the synonym file).
-// FILE:LINE:COLUMN: SEVERITY: MESSAGE [-WNAME], a line each; with `show_sources`, each
-// followed by its source line and a caret under the column.
-std::string gcc_report(const Report& report, const std::vector<std::string>& files,
-                       const SynonymSource& synonyms, bool show_sources);
+struct ReportSetup {
+  ReportFormat format = ReportFormat::gcc;
+  // `files[k]`: the name of file k as the GCC-style lines give it (file 0 the synonym
+  // file), and `uris[k]` where the SARIF log puts it.
+  std::vector<std::string> files;
+  std::vector<ArtifactUri> uris;
+  const SynonymSource* synonyms = nullptr;
+  // GCC-style: each finding followed by its source line and a caret under the column.
+  bool show_sources = false;
+  // SARIF: the URI of the folder the relative URIs start from (%SRCROOT%), the version of
+  // kalvo-check and the address of its documentation (left out when empty).
+  std::string base_uri;
+  std::string_view version;
+  std::string_view information_uri;
+};
 
-std::string sarif_report(const Report& report, const std::vector<std::string>& files,
-                         const SynonymSource& synonyms, std::string_view version);
+// A sink that writes each finding out as soon as every finding of its line is in: the
+// findings of a line go out in column order (at one column in the order of the checks),
+// and a line's go out before the next line's. Writes to `out` in blocks; with `out` null
+// it keeps the whole text (see text()).
+class ReportWriter final : public FindingSink {
+ public:
+  ReportWriter(std::FILE* out, const ReportSetup& setup);
+
+  void add(Finding finding, std::string_view source_line) override;
+  // Writes what is held and the end of the log, and flushes `out`.
+  void finish();
+
+  int64_t count() const { return count_; }
+  // A write to `out` failed; nothing more was written.
+  bool failed() const { return failed_; }
+  const std::string& text() const { return out_; }
+
+ private:
+  void write_held();
+  void write_gcc(const Finding& f);
+  void write_sarif(const Finding& f);
+  void write_out(bool all);
+
+  std::FILE* file_;
+  const ReportSetup& setup_;
+  std::string out_;
+  std::string message_;
+  // The findings of the current line, in order, and that line's text.
+  std::vector<Finding> held_;
+  std::string held_source_;
+  bool first_result_ = true;
+  bool failed_ = false;
+  int64_t count_ = 0;
+};
+
+// The collecting forms: a whole report (sorted) as one text.
+std::string gcc_report(const Report& report, const ReportSetup& setup);
+std::string sarif_report(const Report& report, const ReportSetup& setup);
+
+// The partial fingerprint of a SARIF result: a hash of the check, the file's URI, the
+// line's text, the column and the target of the entry it names, never of the line's number,
+// so that the result keeps it when lines above it come or go.
+uint64_t finding_fingerprint(std::string_view check, std::string_view uri,
+                             std::string_view line_text, int64_t column, std::string_view target);
 
 }  // namespace kalvo

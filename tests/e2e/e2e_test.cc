@@ -17,6 +17,11 @@
 //                                             permissions, so the mode counts for root too
 //                       watch FILE            the run must raise no IN_MODIFY and no
 //                                             IN_CLOSE_WRITE on FILE (inotify)
+//                       work-uri WORD         WORD in expected/console stands for the
+//                                             working folder as a file URI, without a
+//                                             trailing '/' (file:///tmp/.../work; under
+//                                             wine file:///Z:/tmp/.../work), which
+//                                             changes from run to run
 //   expected/console  the exact bytes of standard output
 //   expected/status   the exit status
 //   expected/stderr   the exact bytes of standard error (absent: it must be empty)
@@ -198,7 +203,25 @@ struct CaseSetup {
   std::vector<std::pair<std::string, std::string>> hard_links;  // file, new name
   std::vector<std::pair<fs::perms, std::string>> modes;
   std::vector<std::string> watched;
+  std::string work_uri_word;
 };
+
+// The working folder as a file URI, as the binary under test names it: wine shows the
+// root of the file system as drive Z:.
+std::string work_uri(const fs::path& work) {
+  const char* runner = std::getenv("KALVO_RUNNER");
+  const std::vector<std::string> runner_words = words(runner != nullptr ? runner : "");
+  const bool wine =
+      !runner_words.empty() && fs::path(runner_words[0]).filename().string().rfind("wine", 0) == 0;
+  // The current folder as the run reads it, symbolic links resolved.
+  return (wine ? "file:///Z:" : "file://") + fs::canonical(work).generic_string();
+}
+
+void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
 
 CaseSetup read_setup(const fs::path& case_dir) {
   CaseSetup setup;
@@ -215,6 +238,8 @@ CaseSetup read_setup(const fs::path& case_dir) {
       setup.modes.emplace_back(static_cast<fs::perms>(std::stoul(w[1], nullptr, 8)), w[2]);
     } else if (keyword == "watch" && w.size() == 2) {
       setup.watched.push_back(w[1]);
+    } else if (keyword == "work-uri" && w.size() == 2) {
+      setup.work_uri_word = w[1];
     } else {
       ADD_FAILURE() << "setup line not understood: " << line;
     }
@@ -454,8 +479,9 @@ TEST_P(EndToEnd, Case) {
   const fs::path stdin_file =
       fs::exists(case_dir / "stdin") ? fs::absolute(case_dir / "stdin") : fs::path();
   const WriteWatch watch(work, setup.watched);
-  const RunResult result =
-      run_case(work, split_lines(read_file(case_dir / "args")), setup, stdin_file);
+  RunResult result = run_case(work, split_lines(read_file(case_dir / "args")), setup, stdin_file);
+  if (!setup.work_uri_word.empty())
+    replace_all(result.console, work_uri(work), setup.work_uri_word);
   const std::string write_events = watch.events();
   EXPECT_TRUE(write_events.empty()) << "write events on watched files:\n" << write_events;
 

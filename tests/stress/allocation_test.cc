@@ -1,6 +1,9 @@
 // No heap allocation per line: the allocation functions of the C library are replaced in
 // this test binary by counting ones, and whole runs in-process over inputs of very
-// different length must allocate exactly as often, once the run has started.
+// different length must allocate exactly as often, once the run has started. They also
+// keep the most heap memory a run held at once; a run with a million findings must hold
+// no more than one with a few.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,12 +37,28 @@ namespace {
 
 bool g_counting = false;
 int64_t g_allocations = 0;
+// Heap bytes held, and the most held since the count began.
+int64_t g_held = 0;
+int64_t g_most_held = 0;
+int64_t g_held_at_start = 0;
 
 #ifdef KALVO_COUNT_ALLOCATIONS
 void note_allocation() {
   if (g_counting) ++g_allocations;
 }
+void note_held(void* p, int64_t sign) {
+  if (p == nullptr) return;
+  g_held += sign * static_cast<int64_t>(malloc_usable_size(p));
+  if (g_held > g_most_held) g_most_held = g_held;
+}
 #endif
+
+void start_counting() {
+  g_allocations = 0;
+  g_held_at_start = g_held;
+  g_most_held = g_held;
+  g_counting = true;
+}
 
 }  // namespace
 
@@ -53,30 +72,48 @@ void __libc_free(void*);
 
 void* malloc(size_t n) {
   note_allocation();
-  return __libc_malloc(n);
+  void* p = __libc_malloc(n);
+  note_held(p, 1);
+  return p;
 }
 void* calloc(size_t n, size_t size) {
   note_allocation();
-  return __libc_calloc(n, size);
+  void* p = __libc_calloc(n, size);
+  note_held(p, 1);
+  return p;
 }
 void* realloc(void* p, size_t n) {
   note_allocation();
-  return __libc_realloc(p, n);
+  const int64_t before = p != nullptr ? static_cast<int64_t>(malloc_usable_size(p)) : 0;
+  void* q = __libc_realloc(p, n);
+  if (q != nullptr || n == 0) {
+    g_held -= before;
+    note_held(q, 1);
+  }
+  return q;
 }
 void* memalign(size_t alignment, size_t n) {
   note_allocation();
-  return __libc_memalign(alignment, n);
+  void* p = __libc_memalign(alignment, n);
+  note_held(p, 1);
+  return p;
 }
 void* aligned_alloc(size_t alignment, size_t n) {
   note_allocation();
-  return __libc_memalign(alignment, n);
+  void* p = __libc_memalign(alignment, n);
+  note_held(p, 1);
+  return p;
 }
 int posix_memalign(void** p, size_t alignment, size_t n) {
   note_allocation();
   *p = __libc_memalign(alignment, n);
+  note_held(*p, 1);
   return *p != nullptr ? 0 : ENOMEM;
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+  note_held(p, -1);
+  __libc_free(p);
+}
 }
 #endif
 
@@ -123,8 +160,7 @@ Counted run_counted(size_t lines) {
   console_state() = {fileno(console), false};
 
   Counted counted;
-  g_allocations = 0;
-  g_counting = true;
+  start_counting();
   try {
     run_program();
   } catch (const Stop& stop) {
@@ -145,8 +181,7 @@ TEST(Allocation, NoneHappensPerLine) {
   GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
 #endif
   // The counting itself must see what operator new and the C library allocate.
-  g_allocations = 0;
-  g_counting = true;
+  start_counting();
   int* volatile object = new int(1);  // volatile: the pair may not be optimised away
   delete object;
   void* volatile bytes = std::malloc(16);
@@ -175,8 +210,7 @@ Counted check_counted(size_t lines, const std::string& finding) {
   std::FILE* out = std::tmpfile();
   const std::vector<std::string_view> arguments{"-Wall", "-Wno-chained-synonym", "prog"};
   Counted counted;
-  g_allocations = 0;
-  g_counting = true;
+  start_counting();
   counted.status = run_check(arguments, false, stdin, out, stderr);
   g_counting = false;
   counted.allocations = g_allocations;
@@ -207,6 +241,123 @@ TEST(Allocation, NoneHappensPerLineInTheChecker) {
   ASSERT_EQ(std::count(all.output.begin(), all.output.end(), '\n'), 20000);
   EXPECT_LE(all.allocations - one.allocations, 64)
       << one.allocations << " allocations with 2 findings, " << all.allocations << " with 20000";
+}
+
+// A dense worst case: five findings on every line, a ';' inside a character constant each.
+constexpr std::string_view kFiveFindings = "      PRINT *, 'A;B;C;D;E;F'\n";
+
+// `lines` lines of five findings each as prog.kvx, written in blocks: a test that forks
+// the checker must not hold the whole input itself, the child's peak memory counts the
+// parent's as it was at the fork.
+void write_five_findings(const Scratch& scratch, size_t lines) {
+  std::string block;
+  for (size_t k = 0; k < 1000; ++k) block += kFiveFindings;
+  std::FILE* file = std::fopen((scratch.path() / "prog.kvx").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  for (size_t k = 0; k < lines; k += 1000) {
+    const size_t n = std::min<size_t>(1000, lines - k) * kFiveFindings.size();
+    ASSERT_EQ(std::fwrite(block.data(), 1, n, file), n);
+  }
+  ASSERT_EQ(std::fclose(file), 0);
+}
+
+struct Streamed {
+  int status = -1;
+  int64_t allocations = 0;
+  int64_t most_held = 0;
+  int64_t lines = 0;  // of the report
+};
+
+// kalvo-check in-process on `lines` lines of five findings each, its report in `format`
+// counted line by line on its way out, never kept.
+Streamed check_streamed(size_t lines, std::string_view format) {
+  Scratch scratch("check-findings-" + std::to_string(lines));
+  write_five_findings(scratch, lines);
+  char previous[4096];
+  if (getcwd(previous, sizeof previous) == nullptr || chdir(scratch.path().c_str()) != 0) {
+    ADD_FAILURE() << "cannot enter " << scratch.path();
+    return {};
+  }
+  static int64_t report_lines = 0;
+  report_lines = 0;
+  cookie_io_functions_t count_lines{};
+  count_lines.write = [](void*, const char* data, size_t size) -> ssize_t {
+    report_lines += std::count(data, data + size, '\n');
+    return static_cast<ssize_t>(size);
+  };
+  std::FILE* out = fopencookie(nullptr, "w", count_lines);
+  const std::string format_option = "--format=" + std::string(format);
+  const std::vector<std::string_view> arguments{"-Wall", format_option, "prog"};
+  Streamed streamed;
+  start_counting();
+  streamed.status = run_check(arguments, false, stdin, out, stderr);
+  g_counting = false;
+  streamed.allocations = g_allocations;
+  streamed.most_held = g_most_held - g_held_at_start;
+  std::fclose(out);
+  streamed.lines = report_lines;
+  if (chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
+  return streamed;
+}
+
+TEST(Allocation, AMillionFindingsStreamInTheMemoryOfAFew) {
+#ifndef KALVO_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+#endif
+  for (const std::string_view format : {"gcc", "sarif"}) {
+    const Streamed few = check_streamed(2, format);
+    const Streamed many = check_streamed(200000, format);
+    ASSERT_EQ(few.status, 1) << format;
+    ASSERT_EQ(many.status, 1) << format;
+    // One line a finding in both formats.
+    ASSERT_EQ(many.lines - few.lines, 1000000 - 10) << format;
+    EXPECT_EQ(many.allocations, few.allocations) << format;
+    EXPECT_LE(many.most_held, few.most_held + 4096) << format;
+    EXPECT_LE(many.most_held, int64_t{2} << 20) << format;
+    std::printf(
+        "--format=%s: %lld findings with %lld allocations and at most %lld KiB of heap "
+        "held; 10 findings with %lld and %lld KiB\n",
+        std::string(format).c_str(), static_cast<long long>(many.lines - few.lines + 10),
+        static_cast<long long>(many.allocations), static_cast<long long>(many.most_held / 1024),
+        static_cast<long long>(few.allocations), static_cast<long long>(few.most_held / 1024));
+  }
+}
+
+// The same in a process of its own: its peak resident memory, what a user sees, no higher
+// with a million findings than with ten (the child's figure also counts what the test
+// process held when it forked).
+TEST(Allocation, AMillionFindingsKeepTheCheckersResidentMemorySmall) {
+  auto run = [](size_t lines, std::string_view format) {
+    Scratch scratch("check-findings-child-" + std::to_string(lines));
+    write_five_findings(scratch, lines);
+    return run_child(setup_in(scratch.path(), [&](ChildSetup& s) {
+      s.program = check_binary_under_test();
+      s.args = {"-Wall", "--format=" + std::string(format), "prog"};
+      s.console_tail = 4096;
+    }));
+  };
+  for (const std::string_view format : {"gcc", "sarif"}) {
+    const ChildResult few = run(2, format);
+    const ChildResult many = run(200000, format);
+    ASSERT_EQ(few.status, 1) << format << ": " << few.error;
+    ASSERT_EQ(many.status, 1) << format << ": " << many.error;
+    EXPECT_GT(many.console_bytes, uint64_t{100} << 20) << format;
+    EXPECT_NE(many.console.find(format == "gcc" ? "prog.kvx:200000:26: warning:"
+                                                : "\"startLine\": 200000, \"startColumn\": 26"),
+              std::string::npos)
+        << format << ": " << many.console;
+    EXPECT_LE(many.peak_rss_kib, few.peak_rss_kib + 1024) << format;
+#ifdef KALVO_COUNT_ALLOCATIONS
+    // Without the sanitizer's shadow memory: the binary, its static areas, one block of
+    // the report.
+    EXPECT_LE(many.peak_rss_kib, 12 * 1024) << format;
+#endif
+    std::printf(
+        "--format=%s: 1000000 findings, %llu MiB of report, peak resident memory %lld "
+        "KiB; 10 findings: %lld KiB\n",
+        std::string(format).c_str(), static_cast<unsigned long long>(many.console_bytes >> 20),
+        static_cast<long long>(many.peak_rss_kib), static_cast<long long>(few.peak_rss_kib));
+  }
 }
 
 }  // namespace

@@ -24,8 +24,14 @@ std::string binary_under_test() {
   return KALVO_STRESS_BINARY;
 }
 
+std::string check_binary_under_test() {
+  if (const char* binary = std::getenv("KALVO_CHECK_BINARY")) return binary;
+  return KALVO_STRESS_CHECK_BINARY;
+}
+
 ChildResult run_child(const ChildSetup& setup) {
-  const std::string binary = fs::absolute(binary_under_test()).string();
+  const std::string binary =
+      fs::absolute(setup.program.empty() ? binary_under_test() : setup.program).string();
   std::vector<std::string> words{binary};
   words.insert(words.end(), setup.args.begin(), setup.args.end());
 

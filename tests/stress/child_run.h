@@ -12,6 +12,7 @@
 namespace kalvo::stress {
 
 struct ChildSetup {
+  std::string program;         // empty: binary_under_test()
   std::filesystem::path work;  // the current folder of the run
   std::vector<std::string> args{"prog"};
   std::string stdout_path;       // empty: a pipe read back into `console`
@@ -35,6 +36,8 @@ struct ChildResult {
 // The binary under test: KALVO_BINARY from the environment, else the one built with the
 // tests.
 std::string binary_under_test();
+// kalvo-check: KALVO_CHECK_BINARY from the environment, else the one built with the tests.
+std::string check_binary_under_test();
 
 ChildResult run_child(const ChildSetup& setup);
 

@@ -1,0 +1,213 @@
+#include "check/write_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kalvo {
+namespace {
+
+// A table of two entries, defined on lines 1 and 3 of kalvo.syn.
+struct Fixture {
+  std::unique_ptr<SynonymTable> table = std::make_unique<SynonymTable>();
+  SynonymSource synonyms;
+  ReportSetup setup;
+
+  explicit Fixture(ReportFormat format) {
+    table->entries[0].target = make_line("N");
+    table->entries[1].target = make_line("SQ");
+    table->count = 2;
+    synonyms.name = "kalvo.syn";
+    synonyms.table = table.get();
+    synonyms.line_of_entry = {1, 3};
+    synonyms.synonym_column_of_entry = {4, 5};
+    setup.format = format;
+    setup.files = {"kalvo.syn", "a.kvx", "/elsewhere/b.kvx"};
+    setup.uris = {{"kalvo.syn", true}, {"a.kvx", true}, {"file:///elsewhere/b.kvx", false}};
+    setup.synonyms = &synonyms;
+    setup.base_uri = "file:///src/";
+    setup.version = "1.23";
+  }
+};
+
+Finding finding(int32_t file, int64_t line, int64_t column, Check check, int32_t entry = -1,
+                int64_t value = 0) {
+  Finding f;
+  f.file = file;
+  f.line = line;
+  f.column = column;
+  f.check = check;
+  f.entry = entry;
+  f.value = value;
+  return f;
+}
+
+TEST(ReportWriter, GivesEachLineItsFindingsInColumnOrderAsSoonAsTheLineIsDone) {
+  Fixture fixture(ReportFormat::gcc);
+  ReportWriter writer(nullptr, fixture.setup);
+  // The checks of a line report in their own order, not in the order of the columns.
+  writer.add(finding(1, 2, 30, Check::inside_identifier, 0), "      X = N + INDEX");
+  writer.add(finding(1, 2, 9, Check::inside_identifier, 1), "      X = N + INDEX");
+  writer.add(finding(1, 2, 9, Check::cr_in_line), "      X = N + INDEX");
+  writer.add(finding(1, 2, 30, Check::long_line, -1, 300), "      X = N + INDEX");
+  EXPECT_EQ(writer.text(), "") << "the line may have more findings";
+  writer.add(finding(1, 5, 7, Check::tab_continuation, -1, '1'), "      A=1;10 CONTINUE");
+  EXPECT_EQ(writer.text(),
+            "a.kvx:2:9: warning: a CR ends the line's data here; kalvo drops the characters "
+            "behind it [-Wcr-in-line]\n"
+            "a.kvx:2:9: warning: synonym 'SQ' replaces text inside a longer name or number "
+            "[-Winside-identifier]\n"
+            "a.kvx:2:30: warning: the line has 300 characters; kalvo drops those behind column "
+            "255 [-Wlong-line]\n"
+            "a.kvx:2:30: warning: synonym 'N' replaces text inside a longer name or number "
+            "[-Winside-identifier]\n");
+  writer.add(finding(0, 3, 2, Check::unused_synonym, 1), "/SQ/ISQUAR/");
+  writer.finish();
+  EXPECT_EQ(writer.count(), 6);
+  EXPECT_EQ(writer.text().substr(writer.text().find("a.kvx:5:")),
+            "a.kvx:5:7: warning: the statement behind ';' begins with the digit '1', so the "
+            "compiler reads its line as a continuation line [-Wtab-continuation]\n"
+            "kalvo.syn:3:2: warning: synonym 'SQ' replaces nothing in the checked files "
+            "[-Wunused-synonym]\n");
+}
+
+TEST(ReportWriter, WritesWhatTheCollectingReportGivesOnceSorted) {
+  const Finding arrivals[] = {
+      finding(0, 3, 2, Check::duplicate_target, 0),
+      finding(0, 1, 1, Check::rejected_definition),
+      finding(1, 1, 20, Check::split_in_string, -1, ';'),
+      finding(1, 1, 8, Check::overflow, 0),
+      finding(1, 4, 8, Check::cr_in_line),
+      finding(1, 4, 8, Check::long_line, -1, 256),
+      finding(2, 1, 7, Check::skipped_occurrence, 1),
+  };
+  for (const ReportFormat format : {ReportFormat::gcc, ReportFormat::sarif}) {
+    Fixture fixture(format);
+    fixture.setup.show_sources = format == ReportFormat::gcc;
+    Report report;
+    report.keep_sources = true;
+    for (const Finding& f : arrivals) report.add(f, "line " + std::to_string(f.line));
+    report.sort();
+    const std::string whole = format == ReportFormat::gcc ? gcc_report(report, fixture.setup)
+                                                          : sarif_report(report, fixture.setup);
+    // As run_check feeds a writer: the synonym file's findings sorted, then the rest as
+    // they come.
+    ReportWriter writer(nullptr, fixture.setup);
+    for (const Finding& f : report.findings) {
+      if (f.file == 0) writer.add(f, "line " + std::to_string(f.line));
+    }
+    for (const Finding& f : arrivals) {
+      if (f.file != 0) writer.add(f, "line " + std::to_string(f.line));
+    }
+    writer.finish();
+    EXPECT_EQ(writer.text(), whole);
+  }
+}
+
+TEST(ReportWriter, ShowsTheSourceLineWithACaretUnderTheColumn) {
+  Fixture fixture(ReportFormat::gcc);
+  fixture.setup.show_sources = true;
+  ReportWriter writer(nullptr, fixture.setup);
+  writer.add(finding(1, 1, 12, Check::cr_in_line), "\tX = 1\x01Y\tZ");
+  writer.add(finding(1, 1, 3, Check::cr_in_line), "\tX = 1\x01Y\tZ");
+  writer.add(finding(1, 2, 4, Check::cr_in_line), "A");
+  writer.finish();
+  const std::string cr =
+      ": warning: a CR ends the line's data here; kalvo drops the characters "
+      "behind it [-Wcr-in-line]\n";
+  EXPECT_EQ(writer.text(), "a.kvx:1:3" + cr + " \tX = 1?Y\tZ\n \t ^\n" +  //
+                               "a.kvx:1:12" + cr + " \tX = 1?Y\tZ\n \t       \t  ^\n" +
+                               "a.kvx:2:4" + cr + " A\n    ^\n");
+}
+
+TEST(ReportWriter, GivesSarifResultsWithSnippetFingerprintAndBase) {
+  Fixture fixture(ReportFormat::sarif);
+  ReportWriter writer(nullptr, fixture.setup);
+  writer.add(finding(1, 7, 11, Check::inside_identifier, 0), "      X = N\"\\");
+  writer.add(finding(2, 1, 1, Check::cr_in_line), "");
+  writer.finish();
+  const std::string& log = writer.text();
+  EXPECT_EQ(log.find("informationUri"), std::string::npos);
+  EXPECT_NE(log.find("\"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": \"file:///src/\"}}"),
+            std::string::npos);
+  char hash[20];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(
+                    finding_fingerprint("inside-identifier", "a.kvx", "      X = N\"\\", 11, "N")));
+  const std::string first =
+      "        {\"ruleId\": \"inside-identifier\", \"ruleIndex\": 13, \"level\": \"warning\", "
+      "\"message\": {\"text\": \"synonym 'N' replaces text inside a longer name or number\"}, "
+      "\"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"a.kvx\", "
+      "\"uriBaseId\": \"%SRCROOT%\"}, \"region\": {\"startLine\": 7, \"startColumn\": 11, "
+      "\"snippet\": {\"text\": \"      X = N\\\"\\\\\"}}}}], \"partialFingerprints\": "
+      "{\"kalvoFindingHash/v1\": \"" +
+      std::string(hash) + "\"}},\n";
+  EXPECT_NE(log.find(first), std::string::npos) << log.substr(log.find("\"results\""));
+  // A file outside the base keeps its absolute URI and has no base.
+  EXPECT_NE(log.find("{\"uri\": \"file:///elsewhere/b.kvx\"}, \"region\""), std::string::npos);
+
+  fixture.setup.information_uri = "https://kalvo.example/check";
+  ReportWriter named(nullptr, fixture.setup);
+  named.finish();
+  EXPECT_NE(named.text().find("\"version\": \"1.23\",\n          \"informationUri\": "
+                              "\"https://kalvo.example/check\",\n          \"rules\""),
+            std::string::npos);
+  EXPECT_NE(named.text().find("\"results\": []\n    }\n  ]\n}\n"), std::string::npos);
+}
+
+TEST(ReportWriter, FingerprintsFollowTheTextNotTheLineNumber) {
+  const uint64_t base = finding_fingerprint("line-length", "a.kvx", "      X = N", 11, "N");
+  EXPECT_EQ(base, finding_fingerprint("line-length", "a.kvx", "      X = N", 11, "N"));
+  EXPECT_NE(base, finding_fingerprint("inside-identifier", "a.kvx", "      X = N", 11, "N"));
+  EXPECT_NE(base, finding_fingerprint("line-length", "b.kvx", "      X = N", 11, "N"));
+  EXPECT_NE(base, finding_fingerprint("line-length", "a.kvx", "      X = M", 11, "N"));
+  EXPECT_NE(base, finding_fingerprint("line-length", "a.kvx", "      X = N", 12, "N"));
+  EXPECT_NE(base, finding_fingerprint("line-length", "a.kvx", "      X = N", 11, "NN"));
+  // The parts do not run together.
+  EXPECT_NE(finding_fingerprint("a", "bc", "", 1, ""), finding_fingerprint("ab", "c", "", 1, ""));
+
+  // Through a whole log: the same line further down keeps its fingerprint.
+  Fixture fixture(ReportFormat::sarif);
+  ReportWriter writer(nullptr, fixture.setup);
+  writer.add(finding(1, 3, 8, Check::cr_in_line), "      A = 1");
+  writer.add(finding(1, 40, 8, Check::cr_in_line), "      A = 1");
+  writer.finish();
+  const std::string& log = writer.text();
+  const size_t first = log.find("kalvoFindingHash/v1");
+  const size_t second = log.find("kalvoFindingHash/v1", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(log.substr(first, 42), log.substr(second, 42));
+}
+
+TEST(ReportWriter, WritesInBlocksAndTellsOfAFailedWrite) {
+  Fixture fixture(ReportFormat::gcc);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    ReportWriter writer(file, fixture.setup);
+    for (int64_t line = 1; line <= 10000; ++line) {
+      writer.add(finding(1, line, 1, Check::cr_in_line), "");
+    }
+    // Written while the run goes on, and never held whole.
+    EXPECT_GT(std::ftell(file), 0);
+    EXPECT_LT(writer.text().size(), size_t{1} << 17);
+    writer.finish();
+    EXPECT_FALSE(writer.failed());
+    EXPECT_EQ(std::ftell(file), 10000 * 103 + 9 * 1 + 90 * 2 + 900 * 3 + 9000 * 4 + 1 * 5);
+  }
+  std::fclose(file);
+
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  ReportWriter writer(full, fixture.setup);
+  writer.add(finding(1, 1, 1, Check::cr_in_line), "");
+  writer.finish();
+  EXPECT_TRUE(writer.failed());
+  std::fclose(full);
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,150 @@
+#include "lsp/feature_context.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "lsp/checking.h"
+#include "lsp/message_reader.h"
+#include "lsp/protocol.h"
+#include "lsp/session.h"
+#include "lsp/synonym_files.h"
+#include "lsp/uri.h"
+
+namespace kalvo::lsp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// At most as many files of the workspace folder as the diagnostics look at.
+constexpr size_t kMaxWorkspaceFiles = 10000;
+
+std::string normal_path(const fs::path& path) { return path.lexically_normal().generic_string(); }
+
+const Document* open_at(const Session& session, const std::string& path) {
+  for (const auto& [uri, document] : session.documents.all()) {
+    if (!document.path.empty() && normal_path(document.path) == path) return &document;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TextLines text_of(const Document& document) {
+  return TextLines{document.uri, document.text, document.lines};
+}
+
+TextLines text_of(const SynonymState& synonyms) {
+  return TextLines{synonyms.uri, synonyms.text, synonyms.lines};
+}
+
+RecordPlace record_place(const TextLines& text, Position position, PositionEncoding encoding) {
+  const size_t offset = offset_of(text.text, text.lines, position, encoding);
+  RecordPlace place;
+  if (text.lines.record_starts.empty()) return place;
+  if (offset == text.text.size() && text.text.back() == '\n') {
+    place.record = static_cast<int64_t>(text.lines.record_starts.size()) + 1;
+    return place;
+  }
+  place.record = record_of_offset(text.lines, offset);
+  place.column = static_cast<int64_t>(
+                     offset - text.lines.record_starts[static_cast<size_t>(place.record - 1)]) +
+                 1;
+  return place;
+}
+
+TextRange columns_range(const TextLines& text, int64_t record, int64_t first, int64_t last,
+                        PositionEncoding encoding) {
+  return {
+      position_of(text.text, text.lines, offset_of_record(text.lines, record, first), encoding),
+      position_of(text.text, text.lines, offset_of_record(text.lines, record, last + 1), encoding)};
+}
+
+TextRange record_range(const TextLines& text, int64_t record, PositionEncoding encoding) {
+  const size_t begin = offset_of_record(text.lines, record, 1);
+  const std::string_view rest = std::string_view(text.text).substr(begin);
+  const size_t end = begin + std::min(rest.find_first_of("\r\n"), rest.size());
+  return {position_of(text.text, text.lines, begin, encoding),
+          position_of(text.text, text.lines, end, encoding)};
+}
+
+Json location(const TextLines& text, const TextRange& range) {
+  return Json{{"uri", text.uri}, {"range", to_json(range)}};
+}
+
+std::string shown_name(const Session& session, const SynonymState& synonyms) {
+  if (synonyms.path.empty()) return std::string(kSynonymFileName);
+  if (!session.workspace_folder.empty()) {
+    const fs::path relative =
+        fs::path(synonyms.path).lexically_relative(fs::path(session.workspace_folder));
+    if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
+  }
+  return synonyms.path;
+}
+
+const SynonymState* synonyms_of(const Session& session, const Document& document) {
+  if (!is_checked(document)) return nullptr;
+  const Workspace& workspace = *session.workspace;
+  const auto check = workspace.checks.find(document.uri);
+  if (check == workspace.checks.end()) return nullptr;
+  const auto state = workspace.synonym_files.find(check->second.synonyms);
+  return state == workspace.synonym_files.end() ? nullptr : state->second.get();
+}
+
+std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& document) {
+  const SynonymState* synonyms = synonyms_of(session, document);
+  if (synonyms == nullptr) return nullptr;
+  auto kvx = std::make_unique<KvxDocument>();
+  kvx->text = text_of(document);
+  kvx->synonyms = synonyms;
+  if (read_document_facts(document.text, synonyms->table, kvx->facts) != 0) return nullptr;
+  return kvx;
+}
+
+std::unique_ptr<SynonymState> synonym_file_in(Session& session, const Document& document) {
+  if (is_checked(document) || document.path.empty()) return nullptr;
+  Workspace& workspace = *session.workspace;
+  return load_synonyms(normal_path(document.path), &document.text, document.uri, workspace.settings,
+                       *workspace.scratch);
+}
+
+std::vector<TextLines> documents_using(Session& session, const std::string& synonym_path) {
+  const Workspace& workspace = *session.workspace;
+  std::vector<TextLines> found;
+  for (const auto& [uri, check] : workspace.checks) {
+    const Document* document = session.documents.find(uri);
+    if (document != nullptr && check.synonyms == synonym_path) found.push_back(text_of(*document));
+  }
+  if (session.workspace_folder.empty()) return found;
+  std::vector<std::string> paths;
+  std::error_code error;
+  fs::recursive_directory_iterator it(session.workspace_folder,
+                                      fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator() && paths.size() < kMaxWorkspaceFiles;
+       it.increment(error)) {
+    if (it->path().extension() == ".kvx" && it->is_regular_file(error)) {
+      paths.push_back(normal_path(it->path()));
+    }
+  }
+  // In a fixed order, whatever the file system's.
+  std::sort(paths.begin(), paths.end());
+  const auto exists = [&](const std::string& path) {
+    std::error_code missing;
+    return open_at(session, normal_path(path)) != nullptr || fs::is_regular_file(path, missing);
+  };
+  for (const std::string& path : paths) {
+    if (open_at(session, path) != nullptr) continue;
+    const std::string synonyms =
+        synonym_file_for(path, session.workspace_folder, workspace.settings.synonyms, exists);
+    if (synonyms != synonym_path) continue;
+    TextLines text;
+    std::string problem;
+    if (!read_whole_file(path, kMaxMessageBytes, text.text, problem)) continue;
+    text.uri = uri_of_path(path);
+    text.lines = index_lines(text.text);
+    found.push_back(std::move(text));
+  }
+  return found;
+}
+
+}  // namespace kalvo::lsp

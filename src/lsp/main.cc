@@ -1,0 +1,32 @@
+// kalvo-lsp: the language server of the .kvx dialect, over standard input and output.
+//
+// Usage: kalvo-lsp [--stdio]
+//
+// Exit status:
+//   0  exit after shutdown
+//   1  exit without shutdown, or the end of the input without exit
+//   2  bad usage
+#include <csignal>
+#include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "lsp/run_server.h"
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Messages keep their bytes: no LF becomes CR LF, no Ctrl-Z ends a read.
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
+#else
+  // A client gone away shows as a failed write, which ends the run, not as a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  return kalvo::lsp::run_server(arguments);
+}

@@ -1,0 +1,212 @@
+#include "lsp/message_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace kalvo::lsp {
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+constexpr std::string_view kLengthName = "content-length";
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    char x = a[k];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (x != b[k]) return false;
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// A header line as a message shows it: at most 60 bytes, control bytes and bytes outside
+// ASCII as \xHH.
+std::string shown(std::string_view line) {
+  constexpr size_t kShown = 60;
+  std::string text = "'";
+  for (size_t k = 0; k < line.size() && k < kShown; ++k) {
+    const auto c = static_cast<unsigned char>(line[k]);
+    if (c >= 0x20 && c < 0x7f && c != '\\' && c != '\'') {
+      text += static_cast<char>(c);
+    } else {
+      constexpr char kDigits[] = "0123456789abcdef";
+      text += "\\x";
+      text += kDigits[c >> 4];
+      text += kDigits[c & 15];
+    }
+  }
+  text += line.size() > kShown ? "'..." : "'";
+  return text;
+}
+
+// A decimal number of at most 19 digits; false for anything else.
+bool parse_length(std::string_view text, uint64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return true;
+}
+
+enum class LineResult : uint8_t { line, end, cut };
+
+}  // namespace
+
+MessageReader::MessageReader(ByteSource& source, size_t limit)
+    : source_(source), limit_(limit), buffer_(kBlock + kMaxHeaderLine) {}
+
+bool MessageReader::fill() {
+  if (at_end_) return false;
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == buffer_.size()) return true;
+  const ptrdiff_t got = source_.read(buffer_.data() + end_, buffer_.size() - end_);
+  if (got <= 0) {
+    at_end_ = true;
+    return false;
+  }
+  end_ += static_cast<size_t>(got);
+  return true;
+}
+
+bool MessageReader::more_ready() { return pos_ < end_ || (!at_end_ && source_.ready()); }
+
+bool MessageReader::skip(uint64_t count) {
+  while (count > 0) {
+    if (pos_ == end_ && !fill()) return false;
+    const auto step = static_cast<size_t>(std::min<uint64_t>(count, end_ - pos_));
+    pos_ += step;
+    count -= step;
+  }
+  return true;
+}
+
+void MessageReader::resynchronise() {
+  // The next "Content-Length:" wherever it stands: a body that was not taken runs right
+  // into the header behind it.
+  constexpr size_t kSought = kLengthName.size() + 1;
+  for (;;) {
+    for (; end_ - pos_ >= kSought; ++pos_) {
+      const std::string_view here(buffer_.data() + pos_, kSought);
+      if (here.back() == ':' &&
+          same_ignoring_case(here.substr(0, kLengthName.size()), kLengthName)) {
+        return;
+      }
+    }
+    if (!fill()) {
+      pos_ = end_;
+      return;
+    }
+  }
+}
+
+ReadOutcome MessageReader::next() {
+  ReadOutcome outcome;
+  if (lost_) {
+    resynchronise();
+    lost_ = false;
+  }
+  auto fault = [&](std::string problem) {
+    outcome.kind = ReadOutcome::Kind::fault;
+    outcome.problem = std::move(problem);
+    lost_ = true;
+    return outcome;
+  };
+  auto cut = [&](std::string problem) {
+    outcome.kind = ReadOutcome::Kind::end;
+    outcome.problem = std::move(problem);
+    return outcome;
+  };
+
+  uint64_t length = 0;
+  bool have_length = false;
+  bool any_line = false;
+  std::string line;
+  for (;;) {
+    // The next line, without its LF and a CR in front of it.
+    LineResult result = LineResult::line;
+    bool too_long = false;
+    line.clear();
+    for (;;) {
+      const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
+      if (lf != nullptr) {
+        const auto at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
+        if (!too_long) line.assign(buffer_.data() + pos_, at - pos_);
+        pos_ = at + 1;
+        break;
+      }
+      if (end_ - pos_ > kMaxHeaderLine) {
+        too_long = true;
+        pos_ = end_;
+      }
+      const bool partial = too_long || pos_ < end_;
+      if (!fill()) {
+        result = partial || any_line ? LineResult::cut : LineResult::end;
+        break;
+      }
+    }
+    if (result == LineResult::end) return outcome;
+    if (result == LineResult::cut) return cut("the input ended inside a message header");
+    if (too_long) {
+      return fault("a header line is longer than " + std::to_string(kMaxHeaderLine) + " bytes");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      // Blank lines between messages are passed over.
+      if (!any_line) continue;
+      break;
+    }
+    any_line = true;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return fault("bad header line " + shown(line));
+    const std::string_view name = trim(std::string_view(line).substr(0, colon));
+    const std::string_view value = trim(std::string_view(line).substr(colon + 1));
+    if (same_ignoring_case(name, kLengthName)) {
+      uint64_t given = 0;
+      if (!parse_length(value, given)) return fault("bad Content-Length " + shown(value));
+      if (have_length && given != length) return fault("two different Content-Length headers");
+      length = given;
+      have_length = true;
+    }
+  }
+  if (!have_length) return fault("a message header without Content-Length");
+
+  if (length > limit_) {
+    // Passed over without being kept, so that the next message is found where it begins.
+    const std::string problem = "a message of " + std::to_string(length) +
+                                " bytes is larger than the limit of " + std::to_string(limit_) +
+                                " bytes and was passed over";
+    if (!skip(length)) return cut(problem + "; the input ended inside it");
+    outcome.kind = ReadOutcome::Kind::fault;
+    outcome.problem = problem;
+    return outcome;
+  }
+  outcome.body.reserve(static_cast<size_t>(std::min<uint64_t>(length, kBlock)));
+  uint64_t left = length;
+  while (left > 0) {
+    if (pos_ == end_ && !fill()) {
+      outcome.body.clear();
+      return cut("the input ended inside a message body");
+    }
+    const auto step = static_cast<size_t>(std::min<uint64_t>(left, end_ - pos_));
+    outcome.body.append(buffer_.data() + pos_, step);
+    pos_ += step;
+    left -= step;
+  }
+  outcome.kind = ReadOutcome::Kind::message;
+  return outcome;
+}
+
+}  // namespace kalvo::lsp

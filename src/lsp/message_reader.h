@@ -1,0 +1,73 @@
+// The framing of the protocol: each message is a header block of "Name: value" lines, each
+// ended by CR LF, an empty line, and a body of exactly Content-Length bytes.
+//
+// A fault in the framing never ends the reading: the reader says what was wrong and goes
+// on at the next Content-Length header it can find. A body longer than the limit is passed over in
+// blocks, so that it never sits in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kalvo::lsp {
+
+// The largest body accepted.
+inline constexpr size_t kMaxMessageBytes = size_t{64} * 1024 * 1024;
+// A header line longer than this cannot be one a client sends.
+inline constexpr size_t kMaxHeaderLine = 8 * 1024;
+
+// Where the bytes come from: standard input, or a buffer in tests and fuzzing.
+class ByteSource {
+ public:
+  // Up to `size` bytes into `data`: how many, 0 at the end of the input, negative on a
+  // failure (which ends the input too).
+  virtual ptrdiff_t read(char* data, size_t size) = 0;
+  // Whether a read would return at once.
+  virtual bool ready() { return false; }
+
+ protected:
+  ~ByteSource() = default;
+};
+
+struct ReadOutcome {
+  enum class Kind : uint8_t { message, fault, end };
+  Kind kind = Kind::end;
+  // message: the body.
+  std::string body;
+  // fault: what was wrong. end: empty when the input ended between messages, else what
+  // was cut short.
+  std::string problem;
+};
+
+class MessageReader {
+ public:
+  explicit MessageReader(ByteSource& source, size_t limit = kMaxMessageBytes);
+
+  ReadOutcome next();
+  // Whether bytes of the next message are already here or can be read at once.
+  bool more_ready();
+
+ private:
+  // Reads more bytes behind what is held; false at the end of the input.
+  bool fill();
+  // The next header line without its line end into `line`; false at the end of the input.
+  // A line longer than kMaxHeaderLine gives `too_long`.
+  bool header_line(std::string& line, bool& too_long);
+  // Passes over bytes up to the next Content-Length header.
+  void resynchronise();
+  // Passes over `count` bytes; false when the input ends first.
+  bool skip(uint64_t count);
+
+  ByteSource& source_;
+  size_t limit_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = false;
+  // Set after a fault: the next header block is looked for first.
+  bool lost_ = false;
+};
+
+}  // namespace kalvo::lsp

@@ -1,0 +1,60 @@
+#include "lsp/text_sync.h"
+
+#include <optional>
+#include <string>
+
+#include "lsp/checking.h"
+#include "lsp/protocol.h"
+#include "lsp/session.h"
+
+namespace kalvo::lsp {
+
+void did_open(Session& session, const Json& params) {
+  const Json& item = object_member(object_params(params), "textDocument", "textDocument");
+  std::string uri(string_member(item, "uri", "textDocument.uri"));
+  const Json* language = optional_member(item, "languageId");
+  const int64_t version = integer_member(item, "version", "textDocument.version");
+  std::string text(string_member(item, "text", "textDocument.text"));
+  Document& document = session.documents.open(
+      std::move(uri),
+      language != nullptr && language->is_string() ? language->get<std::string>() : std::string(),
+      version, std::move(text));
+  document_opened(session, document);
+}
+
+void did_change(Session& session, const Json& params) {
+  Document& document = open_document(session, params);
+  const Json& item = object_member(params, "textDocument", "textDocument");
+  const int64_t version = integer_member(item, "version", "textDocument.version");
+  const Json& changes = params.contains("contentChanges") ? params["contentChanges"] : Json();
+  if (!changes.is_array()) {
+    throw RpcError(ErrorCode::invalid_params, "params.contentChanges must be an array");
+  }
+  // Checked whole first, so that a bad change leaves the document as it was.
+  std::vector<std::optional<TextRange>> ranges;
+  for (size_t k = 0; k < changes.size(); ++k) {
+    const std::string where = "contentChanges[" + std::to_string(k) + "]";
+    string_member(changes[k], "text", where + ".text");
+    const Json* range = optional_member(changes[k], "range");
+    ranges.push_back(range != nullptr ? std::optional(range_from_json(*range, where + ".range"))
+                                      : std::nullopt);
+  }
+  for (size_t k = 0; k < changes.size(); ++k) {
+    change_document(session, document, ranges[k], changes[k]["text"].get_ref<const std::string&>());
+  }
+  document.version = version;
+  document_changed(session, document);
+}
+
+void did_save(Session& session, const Json& params) { open_document(session, params); }
+
+void did_close(Session& session, const Json& params) {
+  const std::string uri(document_uri(params));
+  const Document* document = session.documents.find(uri);
+  if (document == nullptr) return;
+  const std::string path = document->path;
+  session.documents.close(uri);
+  document_closed(session, uri, path);
+}
+
+}  // namespace kalvo::lsp
