@@ -1,5 +1,6 @@
 # kalvo_preprocess(<out_var> [SYNONYMS <file>] [OUTPUT_DIRECTORY <dir>]
-#                  [CHECK] [CHECK_OPTIONS <option>...] SOURCES <file>...)
+#                  [CHECK] [CHECK_OPTIONS <option>...]
+#                  [LINE_MARKERS] [LINE_MARKERS_RELATIVE] SOURCES <file>...)
 #
 # Adds one custom command per .kvx source that writes <name>.for into OUTPUT_DIRECTORY
 # (default: the current binary directory) and sets <out_var> to the list of those files,
@@ -23,6 +24,13 @@
 # failing run fails the build, shows its console, and leaves no .for file behind that a
 # later build could take as up to date.
 #
+# LINE_MARKERS: each command also runs kalvo-check --line-markers once kalvo has succeeded,
+# and <out_var> lists the <name>.marked.for files it writes beside the .for files: kalvo's
+# text with line markers, so that compiler messages, the debug line tables (gdb) and
+# gcov name the .kvx source and its lines. The markers carry the source's absolute path,
+# or with LINE_MARKERS_RELATIVE (which implies LINE_MARKERS) its path relative to the
+# top source directory, for builds that must not hold the source tree's path.
+#
 # The program run is the imported executable Kalvo::kalvo (inside Kalvo's own build, an
 # alias of the kalvo target). As for every custom command, give the files in <out_var> to
 # one target only, or to targets that depend on each other: with the Makefile generators
@@ -35,7 +43,8 @@ set_property(GLOBAL PROPERTY KALVO_RUN_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KalvoRu
 set_property(GLOBAL PROPERTY KALVO_CHECK_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/KalvoCheck.cmake")
 
 function(kalvo_preprocess out_var)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "CHECK" "SYNONYMS;OUTPUT_DIRECTORY"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "CHECK;LINE_MARKERS;LINE_MARKERS_RELATIVE"
+                        "SYNONYMS;OUTPUT_DIRECTORY"
                         "SOURCES;CHECK_OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kalvo_preprocess: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -54,6 +63,14 @@ function(kalvo_preprocess out_var)
                           "which this Kalvo package lacks")
     endif()
     set(check ON)
+  endif()
+  set(markers OFF)
+  if(arg_LINE_MARKERS OR arg_LINE_MARKERS_RELATIVE)
+    if(NOT TARGET Kalvo::kalvo-check)
+      message(FATAL_ERROR "kalvo_preprocess: LINE_MARKERS needs the target Kalvo::kalvo-check, "
+                          "which this Kalvo package lacks")
+    endif()
+    set(markers ON)
   endif()
 
   get_property(run_script GLOBAL PROPERTY KALVO_RUN_SCRIPT)
@@ -80,6 +97,8 @@ function(kalvo_preprocess out_var)
   endif()
 
   set(outputs "")
+  # Every file the commands write, for the check to remove when it fails.
+  set(written "")
   set(names "")
   set(source_paths "")
   foreach(source IN LISTS arg_SOURCES)
@@ -96,14 +115,44 @@ function(kalvo_preprocess out_var)
     endif()
     list(APPEND names "${name}")
     list(APPEND source_paths "${source_path}")
+    # Source x writes x.marked.for with LINE_MARKERS, which is the .for of x.marked.
+    if(markers)
+      set(other "${name}.marked")
+      set(clash "${name}.marked.for")
+      if(name MATCHES "^(.+)\\.marked$")
+        set(other "${CMAKE_MATCH_1}")
+        set(clash "${name}.for")
+      endif()
+      if(other IN_LIST names)
+        message(FATAL_ERROR "kalvo_preprocess: two sources would both write ${clash}")
+      endif()
+    endif()
 
     set(output "${output_dir}/${name}.for")
+    set(marker_command "")
+    set(marker_dependencies "")
+    set(marked "")
+    set(shown_marked "")
+    if(markers)
+      set(marked "${output_dir}/${name}.marked.for")
+      set(marker_path "${source_path}")
+      if(arg_LINE_MARKERS_RELATIVE)
+        cmake_path(RELATIVE_PATH source_path BASE_DIRECTORY "${CMAKE_SOURCE_DIR}"
+                   OUTPUT_VARIABLE marker_path)
+      endif()
+      set(marker_command "-DKALVO_MARKERS_EXECUTABLE=$<TARGET_FILE:Kalvo::kalvo-check>"
+                         "-DKALVO_MARKED_OUTPUT=${marked}" "-DKALVO_MARKER_PATH=${marker_path}")
+      set(marker_dependencies Kalvo::kalvo-check "$<TARGET_FILE:Kalvo::kalvo-check>")
+      cmake_path(RELATIVE_PATH marked BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
+                 OUTPUT_VARIABLE shown_marked)
+      set(shown_marked " and ${shown_marked}")
+    endif()
     set(work_dir "${CMAKE_CURRENT_BINARY_DIR}/kalvo.dir/${out_var}/${name}")
     file(MAKE_DIRECTORY "${work_dir}")
     cmake_path(RELATIVE_PATH output BASE_DIRECTORY "${CMAKE_BINARY_DIR}"
                OUTPUT_VARIABLE shown_output)
     add_custom_command(
-      OUTPUT "${output}"
+      OUTPUT "${output}" ${marked}
       COMMAND "${CMAKE_COMMAND}"
               "-DKALVO_EXECUTABLE=$<TARGET_FILE:Kalvo::kalvo>"
               "-DKALVO_SOURCE=${source_path}"
@@ -111,14 +160,22 @@ function(kalvo_preprocess out_var)
               "-DKALVO_WORK_DIR=${work_dir}"
               "-DKALVO_NAME=${name}"
               "-DKALVO_OUTPUT=${output}"
+              ${marker_command}
               -P "${run_script}"
       DEPENDS "${source_path}" ${synonyms_dependency} Kalvo::kalvo
-              "$<TARGET_FILE:Kalvo::kalvo>" ${check_dependency} "${run_script}"
+              "$<TARGET_FILE:Kalvo::kalvo>" ${check_dependency} ${marker_dependencies}
+              "${run_script}"
       WORKING_DIRECTORY "${work_dir}"
-      COMMENT "Preprocessing ${source} into ${shown_output}"
+      COMMENT "Preprocessing ${source} into ${shown_output}${shown_marked}"
       VERBATIM)
-    set_source_files_properties("${output}" PROPERTIES GENERATED TRUE Fortran_FORMAT FIXED)
-    list(APPEND outputs "${output}")
+    set_source_files_properties("${output}" ${marked} PROPERTIES GENERATED TRUE
+                                Fortran_FORMAT FIXED)
+    list(APPEND written "${output}" ${marked})
+    if(markers)
+      list(APPEND outputs "${marked}")
+    else()
+      list(APPEND outputs "${output}")
+    endif()
   endforeach()
 
   if(check)
@@ -127,7 +184,7 @@ function(kalvo_preprocess out_var)
     # Each list reaches the script as one argument.
     string(REPLACE ";" "$<SEMICOLON>" check_options "${arg_CHECK_OPTIONS}")
     string(REPLACE ";" "$<SEMICOLON>" check_sources "${source_paths}")
-    string(REPLACE ";" "$<SEMICOLON>" check_outputs "${outputs}")
+    string(REPLACE ";" "$<SEMICOLON>" check_outputs "${written}")
     add_custom_command(
       OUTPUT "${check_stamp}"
       COMMAND "${CMAKE_COMMAND}"

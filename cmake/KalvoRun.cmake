@@ -5,7 +5,11 @@
 #   KALVO_WORK_DIR    the working folder of this source
 #   KALVO_NAME        the base name, the source's file name without .kvx
 #   KALVO_OUTPUT      where the .for file goes
-# (kalvo-check runs before, in KalvoCheck.cmake, on all sources of the call at once).
+# (kalvo-check runs before, in KalvoCheck.cmake, on all sources of the call at once), and
+# for line markers
+#   KALVO_MARKERS_EXECUTABLE  kalvo-check, or unset for none
+#   KALVO_MARKED_OUTPUT       where the marked text goes
+#   KALVO_MARKER_PATH         the path the markers name
 #
 # The program keeps what it wrote when it stops on an error, so it writes into the
 # working folder and only a run that exits with status 0 has its file moved into place.
@@ -26,6 +30,12 @@ set(work_synonyms "${KALVO_WORK_DIR}/kalvo.syn")
 cmake_path(GET KALVO_OUTPUT PARENT_PATH output_dir)
 file(MAKE_DIRECTORY "${KALVO_WORK_DIR}" "${output_dir}")
 file(REMOVE "${work_output}" "${KALVO_OUTPUT}")
+set(markers OFF)
+if(DEFINED KALVO_MARKERS_EXECUTABLE AND NOT KALVO_MARKERS_EXECUTABLE STREQUAL "")
+  set(markers ON)
+  set(work_marked "${KALVO_WORK_DIR}/${KALVO_NAME}.marked.for")
+  file(REMOVE "${work_marked}" "${KALVO_MARKED_OUTPUT}")
+endif()
 file(COPY_FILE "${KALVO_SOURCE}" "${work_source}")
 if(KALVO_SYNONYMS STREQUAL "")
   file(REMOVE "${work_synonyms}")
@@ -52,6 +62,9 @@ string(REPLACE "\n" "\n  " shown "  ${console}")
 
 if(NOT status STREQUAL "0")
   file(REMOVE "${KALVO_OUTPUT}")
+  if(markers)
+    file(REMOVE "${KALVO_MARKED_OUTPUT}")
+  endif()
   message(FATAL_ERROR "kalvo ${KALVO_NAME} failed (exit status ${status}) in ${KALVO_WORK_DIR}:\n"
                       "${shown}\n${errors}")
 endif()
@@ -59,10 +72,33 @@ endif()
 if(console MATCHES "(^|\n)Error in")
   message(WARNING "kalvo ${KALVO_NAME}: a synonym definition was rejected:\n${shown}")
 endif()
-file(RENAME "${work_output}" "${KALVO_OUTPUT}" RESULT moved)
-if(NOT moved STREQUAL "0")
-  # Another file system: copy under a temporary name, then rename there.
-  file(COPY_FILE "${work_output}" "${KALVO_OUTPUT}.part")
-  file(RENAME "${KALVO_OUTPUT}.part" "${KALVO_OUTPUT}")
-  file(REMOVE "${work_output}")
+
+if(markers)
+  # The same input and synonyms as kalvo's run: the text is kalvo's .for plus markers.
+  execute_process(
+    COMMAND "${KALVO_MARKERS_EXECUTABLE}" --line-markers "${KALVO_NAME}"
+            --marker-path "${KALVO_MARKER_PATH}"
+    WORKING_DIRECTORY "${KALVO_WORK_DIR}"
+    RESULT_VARIABLE marker_status
+    OUTPUT_FILE "${work_marked}"
+    ERROR_VARIABLE marker_errors)
+  if(NOT marker_status STREQUAL "0")
+    file(REMOVE "${KALVO_OUTPUT}" "${KALVO_MARKED_OUTPUT}" "${work_marked}")
+    message(FATAL_ERROR "kalvo-check --line-markers ${KALVO_NAME} failed (exit status "
+                        "${marker_status}) in ${KALVO_WORK_DIR}:\n${marker_errors}")
+  endif()
+endif()
+
+function(move_into_place from to)
+  file(RENAME "${from}" "${to}" RESULT moved)
+  if(NOT moved STREQUAL "0")
+    # Another file system: copy under a temporary name, then rename there.
+    file(COPY_FILE "${from}" "${to}.part")
+    file(RENAME "${to}.part" "${to}")
+    file(REMOVE "${from}")
+  endif()
+endfunction()
+move_into_place("${work_output}" "${KALVO_OUTPUT}")
+if(markers)
+  move_into_place("${work_marked}" "${KALVO_MARKED_OUTPUT}")
 endif()

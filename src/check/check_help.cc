@@ -125,6 +125,21 @@ constexpr CheckHelp kHelp[] = {
      "prog.kvx|C     (no line holds NPOINTS)",
      "Remove the entry or correct its target. Check all files that share the synonym file in "
      "one run: the check only knows the files it is given."},
+    {"A line that kalvo changes has a sequence field: text past the line length that a "
+     "fixed-form compiler never reads, such as the sequence numbers of cards in columns 73 "
+     "to 80. In kalvo's output the field stands in front of the line length, because a "
+     "synonym shortened the line or a split at ';' or '%' took away the text in front of "
+     "it, or statement text was pushed behind the line length into the field.",
+     "Sequence text in front of the line length is read as statement text, so the "
+     "statement ends in a name or number that nobody wrote; statement text pushed into the "
+     "field is ignored, and the statement loses its end. Either way the program does not "
+     "compile or computes something else.",
+     "kalvo.syn|/NPTS/N/\n"
+     "prog.kvx|      N = NPTS                                                          "
+     "PROG0010",
+     "Take the sequence numbers off the lines that synonyms or splits change, or keep the "
+     "statement's length so that the field stays behind the line length; join statements "
+     "with ';' only on lines without sequence numbers."},
 };
 static_assert(std::size(kHelp) == kCheckCount, "every check needs its help");
 

@@ -39,10 +39,21 @@ InputChecker::InputChecker(const SynonymTable& table, const CheckSettings& setti
   index_synonyms(table, index_);
   learn_table(table, facts_);
   lexer_.line_length = settings.line_length;
+  edits_.reserve(kLineWidth);
+  added_.reserve(64);
 }
 
 void InputChecker::add(Check check, int64_t record, int64_t column, int32_t entry, int64_t value) {
   if (report_ == nullptr || !settings_.checks.has(check)) return;
+  // Two findings of one check at one place about one entry are one finding.
+  if (record != added_record_) {
+    added_record_ = record;
+    added_.clear();
+  }
+  for (const Added& a : added_) {
+    if (a.check == check && a.column == column && a.entry == entry) return;
+  }
+  added_.push_back({check, column, entry});
   Finding finding;
   finding.file = file_index_;
   finding.check = check;
@@ -92,6 +103,7 @@ IoStatus InputChecker::check(RecordFile& file, int32_t file_index, FindingSink* 
   output_ = output;
   file_index_ = file_index;
   stopped_ = false;
+  added_record_ = 0;
   lexer_.reset();
   if (output_ != nullptr) *output_ = KalvoOutput{};
 
@@ -170,8 +182,10 @@ void InputChecker::check_edited_line(int64_t record, int32_t length) {
   write_output(record, line_, columns, true);
   if (!look) return;
 
+  const int32_t sequence_from = sequence_field_column(
+      original_.data(), length, input_display_.data(), settings_.line_length, has_marks);
   lay_out_line(edited_.data(), edited_length, line_.data(), columns, split_map_, origins_,
-               input_display_, settings_.line_length, output_display_, layout_);
+               settings_.line_length, sequence_from, output_display_, layout_);
   marks_.clear();
   lexer_.lex_line(edited_.data(), edited_length, layout_, kinds_, marks_);
   for (const MarkFinding& mark : marks_) {
@@ -190,32 +204,120 @@ void InputChecker::check_edited_line(int64_t record, int32_t length) {
     }
   }
 
-  // Statement text that kalvo moved or put behind the line length, once per output line.
   if (settings_.line_length > 0 && (origins_.changed() || has_marks) &&
-      settings_.checks.has(Check::line_length)) {
-    int32_t named = -1;  // the entry of the last inserted text on this output line
-    bool reported = false;
-    for (int32_t k = 1; k <= columns; ++k) {
-      const char c = line_[static_cast<size_t>(k - 1)];
-      if (c == '\n') {
-        named = -1;
-        reported = false;
-        continue;
-      }
+      (settings_.checks.has(Check::line_length) || settings_.checks.has(Check::sequence_field))) {
+    check_output_lines(record, edited_length, columns, has_marks, sequence_from);
+  }
+}
+
+int32_t InputChecker::growth_between(int32_t from, int32_t to) {
+  edits_.clear();
+  int32_t growth = 0;
+  for (const LineEdit& edit : origins_.edits) {
+    if (edit.column <= from || edit.column > to) continue;
+    growth += edit.growth;
+    edits_.push_back(edit);
+  }
+  // From left to right; the substitutions at one place in the order they were made.
+  std::stable_sort(edits_.begin(), edits_.end(),
+                   [](const LineEdit& a, const LineEdit& b) { return a.column < b.column; });
+  return growth;
+}
+
+int32_t InputChecker::first_growing(int32_t display, int32_t limit) const {
+  // From where the text would stand without them, the substitutions of edits_ taken from
+  // left to right: the one that takes it past `limit`, else the first that grows.
+  int32_t first = -1;
+  for (const LineEdit& edit : edits_) {
+    display += edit.growth;
+    if (edit.growth <= 0) continue;
+    if (display > limit) return edit.entry;
+    if (first < 0) first = edit.entry;
+  }
+  return first;
+}
+
+int32_t InputChecker::first_shortening() const {
+  for (const LineEdit& edit : edits_) {
+    if (edit.growth < 0) return edit.entry;
+  }
+  return -1;
+}
+
+void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t columns, bool split,
+                                      int32_t sequence_from) {
+  const int32_t line_length = settings_.line_length;
+  // Where the sequence field stands behind comment text, it is comment text wherever it
+  // goes: what pushes statement text behind the line length is line-length's.
+  bool field = sequence_from > 0 && settings_.checks.has(Check::sequence_field);
+  for (int32_t p = 1; field && p <= length; ++p) {
+    field = kinds_[static_cast<size_t>(p - 1)] != TextKind::comment ||
+            origins_.origin(p).column >= sequence_from;
+  }
+  auto mark_of = [&](int32_t line_end) {
+    return edited_[static_cast<size_t>(split_map_[static_cast<size_t>(line_end - 1)] - 1)];
+  };
+  for (int32_t begin = 1, end = 1; begin <= columns; begin = end + 1) {
+    // The output line in columns [begin, end); end holds its LF, if any.
+    end = begin;
+    while (end <= columns && line_[static_cast<size_t>(end - 1)] != '\n') ++end;
+    // Its first text behind the line length, or of the sequence field in front of it, and
+    // its last statement text.
+    int32_t at = 0;
+    int32_t last = 0;
+    bool into_statement = false;
+    for (int32_t k = begin; k < end; ++k) {
       const int32_t p = split_map_[static_cast<size_t>(k - 1)];
       const auto i = static_cast<size_t>(p - 1);
-      const ColumnOrigin origin = origins_.origin(p);
-      if (edited_[i] != kSeparator && edited_[i] != kBreakMark && origin.entry >= 0) {
-        named = origin.entry;
-      }
-      if (reported || output_display_[static_cast<size_t>(k - 1)] <= settings_.line_length ||
-          layout_.sequence[i] || edited_[i] == kSeparator || edited_[i] == kBreakMark ||
-          !is_statement_text(kinds_[i], c)) {
+      if (edited_[i] == kSeparator || edited_[i] == kBreakMark ||
+          !is_statement_text(kinds_[i], line_[static_cast<size_t>(k - 1)])) {
         continue;
       }
-      add(Check::line_length, record, origin.column, named, settings_.line_length);
-      reported = true;
+      const bool behind = output_display_[static_cast<size_t>(k - 1)] > line_length;
+      if (sequence_from > 0 && origins_.origin(p).column >= sequence_from) {
+        // Text of the sequence field that stays behind the line length is never read.
+        if (behind || !field || at != 0) continue;
+        at = k;
+        into_statement = true;
+        continue;
+      }
+      if (behind && at == 0) at = k;
+      last = k;
     }
+    if (at == 0) continue;
+    const Check check = field ? Check::sequence_field : Check::line_length;
+    if (!settings_.checks.has(check)) continue;
+
+    // What moved the text: only the substitutions on this output line, in front of it or
+    // of the text itself, take part.
+    const int32_t from =
+        begin > 1 ? origins_.origin(split_map_[static_cast<size_t>(begin - 2)]).column : 0;
+    const int32_t column = origins_.origin(split_map_[static_cast<size_t>(at - 1)]).column;
+    const int32_t display = output_display_[static_cast<size_t>(at - 1)];
+    int32_t entry = -1;
+    bool by_split = false;
+    if (into_statement) {
+      // Behind a mark, the split took away the text in front of the sequence field.
+      by_split = begin > 1;
+      if (growth_between(from, column) < 0 || !by_split) entry = first_shortening();
+    } else {
+      // A statement split from its line that passes the line length without the
+      // synonyms is too long as it is written.
+      if (split && last > 0) {
+        const int32_t last_column =
+            origins_.origin(split_map_[static_cast<size_t>(last - 1)]).column;
+        by_split =
+            output_display_[static_cast<size_t>(last - 1)] - growth_between(from, last_column) >
+            line_length;
+      }
+      const int32_t growth = growth_between(from, column);
+      if (growth > 0 || !by_split) entry = first_growing(display - growth, line_length);
+      if (entry < 0 && !by_split) by_split = split;
+    }
+    // The mark in front of this output line, or for the first one the mark behind it.
+    const char mark = begin > 1 ? mark_of(begin - 1) : end <= columns ? mark_of(end) : 0;
+    add(check, record, column, entry,
+        length_value(line_length, by_split ? mark : 0, into_statement));
   }
 }
 

@@ -50,6 +50,16 @@ class InputChecker {
 
  private:
   void check_edited_line(int64_t record, int32_t length);
+  // line-length and sequence-field, once for each output line.
+  void check_output_lines(int64_t record, int32_t length, int32_t columns, bool split,
+                          int32_t sequence_from);
+  // The columns that the substitutions at input columns from + 1 to `to` added, which
+  // are left in edits_, from left to right.
+  int32_t growth_between(int32_t from, int32_t to);
+  // Of edits_: the substitution that grows text at `display` without them past `limit`,
+  // or the first that grows it; the first that shortens it.
+  int32_t first_growing(int32_t display, int32_t limit) const;
+  int32_t first_shortening() const;
   void add(Check check, int64_t record, int64_t column, int32_t entry, int64_t value);
   void write_output(int64_t record, const Line& text, int32_t columns, bool edited);
 
@@ -76,6 +86,15 @@ class InputChecker {
   LineLayout layout_{};
   std::array<TextKind, kLineWidth> kinds_{};
   std::vector<MarkFinding> marks_;
+  // The findings added for the record at work, so that none is added twice.
+  struct Added {
+    Check check;
+    int64_t column;
+    int32_t entry;
+  };
+  int64_t added_record_ = 0;
+  std::vector<Added> added_;
+  std::vector<LineEdit> edits_;
 };
 
 }  // namespace kalvo

@@ -28,6 +28,9 @@ constexpr std::array<CheckInfo, kCheckCount> kChecks = {{
      "a synonym holds the target of a later entry, which rewrites the inserted text"},
     {"inside-identifier", false, false, "a target was replaced inside a longer name or number"},
     {"unused-synonym", false, false, "a synonym replaces nothing in the checked files"},
+    {"sequence-field", true, false,
+     "kalvo moves a line's sequence field (columns 73 to 80) in front of the line length, or "
+     "its statement text into the field"},
 }};
 
 }  // namespace

@@ -25,9 +25,10 @@ enum class Check : uint8_t {
   chained_synonym,
   inside_identifier,
   unused_synonym,
+  sequence_field,
 };
 
-inline constexpr size_t kCheckCount = 15;
+inline constexpr size_t kCheckCount = 16;
 
 struct CheckInfo {
   std::string_view name;

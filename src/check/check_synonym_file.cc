@@ -76,11 +76,15 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
   }
   if (ignored > 0) recorder.add(Check::ignored_definition, first_ignored, 1, -1, ignored);
 
+  // An entry whose synonym is its target changes nothing, wherever it stands: no finding
+  // is about one.
+  auto target = [&](int32_t k) { return line_text(table.entries[static_cast<size_t>(k)].target); };
+  auto identity = [&](int32_t k) { return is_identity(table.entries[static_cast<size_t>(k)]); };
   const auto& lines = synonyms.source.line_of_entry;
   for (int32_t k = 0; k < table.count; ++k) {
-    const std::string_view target = line_text(table.entries[static_cast<size_t>(k)].target);
+    if (identity(k)) continue;
     for (int32_t j = 0; j < k; ++j) {
-      if (line_text(table.entries[static_cast<size_t>(j)].target) == target) {
+      if (!identity(j) && target(j) == target(k)) {
         recorder.add(Check::duplicate_target, lines[static_cast<size_t>(k)], 2, j, 0);
         break;
       }
@@ -89,9 +93,11 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
 
   // A later entry finds its target in the text that an earlier one inserts.
   for (int32_t i = 0; i < table.count; ++i) {
+    if (identity(i)) continue;
     const std::string_view synonym = line_text(table.entries[static_cast<size_t>(i)].synonym);
     for (int32_t j = i + 1; j < table.count; ++j) {
-      const size_t at = synonym.find(line_text(table.entries[static_cast<size_t>(j)].target));
+      if (identity(j)) continue;
+      const size_t at = synonym.find(target(j));
       if (at == std::string_view::npos) continue;
       recorder.add(Check::chained_synonym, lines[static_cast<size_t>(i)],
                    synonyms.source.synonym_column_of_entry[static_cast<size_t>(i)] +
@@ -106,8 +112,12 @@ void report_unused_synonyms(const SynonymFile& synonyms,
                             const std::array<int64_t, kMaxSynonyms>& uses, const CheckSet& checks,
                             FindingSink& report) {
   if (!checks.has(Check::unused_synonym) || synonyms.source.table == nullptr) return;
-  for (int32_t k = 0; k < synonyms.source.table->count; ++k) {
-    if (uses[static_cast<size_t>(k)] != 0) continue;
+  const SynonymTable& table = *synonyms.source.table;
+  for (int32_t k = 0; k < table.count; ++k) {
+    // An entry whose synonym is its target is kept on purpose and changes nothing anyway.
+    if (uses[static_cast<size_t>(k)] != 0 || is_identity(table.entries[static_cast<size_t>(k)])) {
+      continue;
+    }
     Finding finding;
     finding.file = 0;
     finding.check = Check::unused_synonym;

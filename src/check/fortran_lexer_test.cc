@@ -59,7 +59,10 @@ Lexed lex(const std::vector<std::string>& lines) {
     split_statements(line, length, ';', '%', {'\r', '\n', '\t'}, {'\r', '\n'}, columns, map);
     std::array<int16_t, kLineWidth> output_display{};
     LineLayout layout;
-    lay_out_line(edited.data(), length, line.data(), columns, map, origins, input_display, 72,
+    const int32_t sequence_from = sequence_field_column(
+        edited.data(), length, input_display.data(), 72,
+        find_either(edited.data(), edited.data() + length, ';', '%') != nullptr);
+    lay_out_line(edited.data(), length, line.data(), columns, map, origins, 72, sequence_from,
                  output_display, layout);
     std::array<TextKind, kLineWidth> kinds{};
     result.found.clear();

@@ -30,12 +30,34 @@ void display_columns(const char* text, int32_t n, int16_t* columns) {
   }
 }
 
+int32_t sequence_field_column(const char* text, int32_t length, const int16_t* display,
+                              int32_t line_length, bool split) {
+  if (line_length <= 0) return 0;
+  if (!split) {
+    for (int32_t p = 1; p <= length; ++p) {
+      if (display[p - 1] > line_length) return p;
+    }
+    return 0;
+  }
+  // Statements joined on one line run past column 72 too, and their last word can end
+  // anywhere: only what has the shape of a card's sequence number counts, letters and
+  // digits that fill columns 73 to 80, a digit last, a blank in front.
+  constexpr int32_t first = kSequenceFieldEnd - 7;
+  if (line_length >= first || length < 9 || display[length - 1] != kSequenceFieldEnd) return 0;
+  const int32_t p = length - 7;
+  if (display[p - 1] != first || (text[p - 2] != ' ' && text[p - 2] != '\t')) return 0;
+  for (int32_t k = p; k <= length; ++k) {
+    const char c = text[k - 1];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
+  }
+  return text[length - 1] >= '0' && text[length - 1] <= '9' ? p : 0;
+}
+
 void lay_out_line(const char* edited, int32_t length, const char* output, int32_t columns,
-                  const SplitColumnMap& map, const LineOrigins& origins,
-                  const std::array<int16_t, kLineWidth>& input_display, int32_t line_length,
-                  std::array<int16_t, kLineWidth>& output_display, LineLayout& layout) {
+                  const SplitColumnMap& map, const LineOrigins& origins, int32_t line_length,
+                  int32_t sequence_from, std::array<int16_t, kLineWidth>& output_display,
+                  LineLayout& layout) {
   display_columns(output, columns, output_display.data());
-  const bool split = find_either(edited, edited + length, ';', '%') != nullptr;
   // The first output column of each edited column; 0 for a dropped blank.
   std::array<int16_t, kLineWidth> first{};
   for (int32_t k = columns; k >= 1; --k) {
@@ -49,16 +71,10 @@ void lay_out_line(const char* edited, int32_t length, const char* output, int32_
     if (edited[i] == ';' && k > 0 && k + 3 <= columns) {
       layout.behind_separator[i] = map[static_cast<size_t>(k + 2)];
     }
-    // Input text behind the line length that stays behind it, such as a sequence field,
-    // is never read by the compiler, in the source as in the output. A line that splitting
-    // makes several is no fixed-form line before it: all of its text is meant to be read.
-    bool sequence = false;
-    if (line_length > 0 && !split && layout.display[i] > line_length) {
-      const ColumnOrigin origin = origins.origin(p);
-      sequence =
-          origin.entry < 0 && input_display[static_cast<size_t>(origin.column - 1)] > line_length;
-    }
-    layout.sequence[i] = sequence;
+    // The sequence field, and what a synonym put in place of text of it, is never read by
+    // the compiler while it stays behind the line length, in the source as in the output.
+    layout.sequence[i] = line_length > 0 && sequence_from > 0 && layout.display[i] > line_length &&
+                         origins.origin(p).column >= sequence_from;
   }
 }
 

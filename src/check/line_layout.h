@@ -17,12 +17,25 @@ namespace kalvo {
 // anything else in column 7. A CR or an LF ends a line (and has column 0).
 void display_columns(const char* text, int32_t n, int16_t* columns);
 
+// The last column of the sequence field that cards carried.
+inline constexpr int32_t kSequenceFieldEnd = 80;
+
+// The first column of the sequence field of an input line of `length` columns (`display`:
+// their display columns), or 0 when it has none: text behind the line length that the
+// compiler never reads. On a line that stays one line that is all of it. A line that
+// splitting makes several (`split`) is no fixed-form line before it, so what stands past
+// the line length is meant to be read, but for a sequence number: a last word of letters
+// and digits that fills columns 73 to 80 behind a blank and ends in a digit.
+int32_t sequence_field_column(const char* text, int32_t length, const int16_t* display,
+                              int32_t line_length, bool split);
+
 // The layout of an edited line of `length` columns that splitting made into `output`
 // (`columns` of them, `map` telling where each came from; the marks are ';' and '%').
-// `input_display`: the display columns of the input line; `line_length` 0 for none.
+// `line_length` is 0 for none; `sequence_from` the first input column of the line's
+// sequence field (sequence_field_column), 0 for none.
 void lay_out_line(const char* edited, int32_t length, const char* output, int32_t columns,
-                  const SplitColumnMap& map, const LineOrigins& origins,
-                  const std::array<int16_t, kLineWidth>& input_display, int32_t line_length,
-                  std::array<int16_t, kLineWidth>& output_display, LineLayout& layout);
+                  const SplitColumnMap& map, const LineOrigins& origins, int32_t line_length,
+                  int32_t sequence_from, std::array<int16_t, kLineWidth>& output_display,
+                  LineLayout& layout);
 
 }  // namespace kalvo

@@ -32,12 +32,15 @@ void learn_table(const SynonymTable& table, TableFacts& facts) {
     facts.last_pair[k] =
         t >= 2 ? pair_key(target[static_cast<size_t>(t - 2)], target[static_cast<size_t>(t - 1)])
                : 0;
+    facts.identity[k] = is_identity(table.entries[k]);
   }
 }
 
 LineOrigins::LineOrigins(const SynonymTable& table, const TableFacts& facts, bool find_skipped,
                          bool find_inside)
-    : table_(table), facts_(facts), find_skipped_(find_skipped), find_inside_(find_inside) {}
+    : table_(table), facts_(facts), find_skipped_(find_skipped), find_inside_(find_inside) {
+  edits.reserve(kLineWidth);
+}
 
 void LineOrigins::start(const Line& line, int32_t length) {
   line_ = &line;
@@ -47,6 +50,7 @@ void LineOrigins::start(const Line& line, int32_t length) {
   next_entry_ = 0;
   skipped.clear();
   inside.clear();
+  edits.clear();
   if (find_skipped_ && facts_.count > 0) {
     pairs_ = {};
     add_pairs(line, 0, length - 1);
@@ -64,6 +68,11 @@ void LineOrigins::add_pairs(const Line& line, int32_t from, int32_t to) {
 
 void LineOrigins::substituted(int32_t entry, int32_t column, int32_t target_length,
                               int32_t synonym_length) {
+  if (facts_.identity[static_cast<size_t>(entry)]) {
+    // The line is as it was: its columns keep their origins.
+    ++uses[static_cast<size_t>(entry)];
+    return;
+  }
   const Line& line = *line_;
   if (find_skipped_ && entry > next_entry_) {
     // The entries before this one are done with the line as the last substitution left it.
@@ -87,6 +96,8 @@ void LineOrigins::substituted(int32_t entry, int32_t column, int32_t target_leng
   }
   length_ = length_ - target_length + synonym_length;
   ++uses[static_cast<size_t>(entry)];
+  edits.push_back({static_cast<int16_t>(entry), occurrence.column,
+                   static_cast<int16_t>(synonym_length - target_length)});
 
   if (find_inside_) {
     const Line& target = table_.entries[static_cast<size_t>(entry)].target;
@@ -118,7 +129,7 @@ void LineOrigins::look_for_skipped(int32_t before_entry, const Line& line, int32
   for (int32_t j = next_entry_; j < before_entry; ++j) {
     const auto k = static_cast<size_t>(j);
     const int32_t t = facts_.target_length[k];
-    if (t < 2 || t > length) continue;
+    if (t < 2 || t > length || facts_.identity[k]) continue;
     const uint16_t first = facts_.first_pair[k];
     const uint16_t last = facts_.last_pair[k];
     if ((pairs_[first / 64] >> (first % 64) & 1) == 0 ||

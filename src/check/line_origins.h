@@ -27,6 +27,15 @@ struct EntryPlace {
   int32_t column;
 };
 
+// A substitution that changed the line: the entry, the input column of the occurrence it
+// replaced (that of the text it rewrote, for text inserted before), and how many columns
+// it added (negative where the synonym is shorter than its target).
+struct LineEdit {
+  int16_t entry;
+  int16_t column;
+  int16_t growth;
+};
+
 // What the line checks need of the table, worked out once.
 struct TableFacts {
   int32_t count = 0;
@@ -35,6 +44,9 @@ struct TableFacts {
   // or more (0 for a single character, whose search never passes an occurrence).
   std::array<uint16_t, kMaxSynonyms> first_pair{};
   std::array<uint16_t, kMaxSynonyms> last_pair{};
+  // Entries whose synonym is their target: a substitution of theirs changes nothing, so
+  // no finding is about one.
+  std::array<bool, kMaxSynonyms> identity{};
 };
 
 void learn_table(const SynonymTable& table, TableFacts& facts);
@@ -69,6 +81,8 @@ class LineOrigins final : public SubstitutionObserver {
   EntryPlace overflow{};
   std::vector<EntryPlace> skipped;
   std::vector<EntryPlace> inside;
+  // The substitutions that changed the line, in the order they were made.
+  std::vector<LineEdit> edits;
   // How many substitutions each entry made over all lines.
   std::array<int64_t, kMaxSynonyms> uses{};
 

@@ -4,6 +4,7 @@
 //
 // Usage: kalvo-check [OPTION]... NAME...
 //        kalvo-check [--synonyms FILE] --translate NAME
+//        kalvo-check [--synonyms FILE] --line-markers NAME [--marker-path PATH]
 //   NAME            an input file (prog.kvx) or a base name as kalvo takes it (prog);
 //                   several are checked in one run
 //   --synonyms FILE the synonym file (default kalvo.syn; an empty table when it is missing)
@@ -18,6 +19,10 @@
 //   --translate NAME
 //                   copies compiler messages from standard input to standard output with
 //                   NAME.for:LINE[:COLUMN] turned into the NAME.kvx line (and column)
+//   --line-markers NAME [--marker-path PATH]
+//                   writes kalvo's output of NAME.kvx with line markers (# N "NAME.kvx",
+//                   or PATH) wherever the compiler would count to another line; the
+//                   exit status is then kalvo's (0, or that of the stop kalvo would make)
 //   --help, --version
 //
 // Exit status:

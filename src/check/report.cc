@@ -21,6 +21,23 @@ int64_t entry_line(const SynonymSource& synonyms, int32_t entry) {
              : 0;
 }
 
+// Whether another entry has the target of `entry`, so that the target alone does not
+// tell which one a message is about.
+bool shares_target(const SynonymSource& synonyms, int32_t entry) {
+  const std::string_view target = entry_target(synonyms, entry);
+  if (target.empty()) return false;
+  for (int32_t k = 0; k < synonyms.table->count; ++k) {
+    if (k != entry && entry_target(synonyms, k) == target) return true;
+  }
+  return false;
+}
+
+void number_to(std::string& out, int64_t value) {
+  char digits[24];
+  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
+  out.append(digits, static_cast<size_t>(n));
+}
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text) {
@@ -54,16 +71,21 @@ void Report::sort() {
 
 void append_finding_message(std::string& out, const Finding& f, const SynonymSource& synonyms) {
   // Appended piece by piece, so that a report of many findings grows one text only.
-  auto target = [&] {
+  auto target_alone = [&] {
     out += '\'';
     append_quoted(out, entry_target(synonyms, f.entry));
     out += '\'';
   };
-  auto number = [&](int64_t value) {
-    char digits[24];
-    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-    out.append(digits, static_cast<size_t>(n));
+  // The entry's target; where another entry has the same one, with its line too.
+  auto target = [&] {
+    target_alone();
+    if (!shares_target(synonyms, f.entry)) return;
+    out += " defined on line ";
+    number_to(out, entry_line(synonyms, f.entry));
+    out += " of ";
+    append_quoted(out, synonyms.name);
   };
+  auto number = [&](int64_t value) { number_to(out, value); };
   switch (f.check) {
     case Check::overflow:
       if (f.value == kOverflowBySplit) {
@@ -77,18 +99,45 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
       out += " makes this line longer than 255 columns; kalvo stops here with code 2000";
       return;
     case Check::line_length:
-      if (f.entry >= 0) {
+    case Check::sequence_field: {
+      const int32_t line_length = line_length_of_value(f.value);
+      const char mark = split_mark_of_value(f.value);
+      // Text of the sequence field came in front of the line length, or statement text
+      // went behind it; first what took it there.
+      const bool into_statement = into_statement_of_value(f.value);
+      const std::string_view what =
+          into_statement ? "the sequence field moves" : "this statement passes";
+      if (mark != 0) {
+        out += "split from its line at '";
+        out += mark;
+        out += '\'';
+        if (f.entry >= 0) {
+          out += into_statement ? " and shortened by synonym " : " and grown by synonym ";
+          target();
+        }
+        out += ", ";
+        out += what;
+      } else if (f.entry >= 0) {
         out += "synonym ";
         target();
-        out += " makes this statement pass column ";
+        out += into_statement ? " moves the sequence field" : " makes this statement pass";
       } else {
-        out += "split from its line, this statement passes column ";
+        out += what;
       }
-      number(f.value);
+      if (into_statement) {
+        out += " in front of column ";
+        number(int64_t{line_length} + 1);
+        out += "; the compiler reads it as statement text";
+        return;
+      }
+      out += " column ";
+      number(line_length);
+      if (f.check == Check::sequence_field) out += " into the sequence field";
       out += "; the compiler ignores columns ";
-      number(f.value + 1);
+      number(int64_t{line_length} + 1);
       out += " and beyond";
       return;
+    }
     case Check::tab_continuation:
       out += "the statement behind ';' begins with the digit '";
       out += static_cast<char>(f.value);
@@ -145,7 +194,7 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
       return;
     case Check::duplicate_target:
       out += "target ";
-      target();
+      target_alone();
       out += " is already defined on line ";
       number(entry_line(synonyms, f.entry));
       out += ", which replaces it first";
@@ -157,7 +206,7 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
       return;
     case Check::chained_synonym:
       out += "this synonym holds the target ";
-      target();
+      target_alone();
       out += " of the entry on line ";
       number(entry_line(synonyms, f.entry));
       out += ", which rewrites the inserted text";
@@ -169,7 +218,7 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
       return;
     case Check::unused_synonym:
       out += "synonym ";
-      target();
+      target_alone();
       out += " replaces nothing in the checked files";
       return;
   }

@@ -38,6 +38,22 @@ inline constexpr int64_t mark_value(char mark, MarkPlace place) {
   return static_cast<int64_t>(place) * 256 + static_cast<unsigned char>(mark);
 }
 
+// line-length and sequence-field: the line length, the mark of the split that moved the
+// text (0 where none did; a synonym that did is the finding's entry) and, for
+// sequence-field, whether text of the sequence field came in front of the line length
+// (else statement text went behind it).
+inline constexpr int64_t length_value(int32_t line_length, char split_mark, bool into_statement) {
+  return int64_t{line_length} | int64_t{static_cast<unsigned char>(split_mark)} << 32 |
+         int64_t{into_statement} << 40;
+}
+inline constexpr int32_t line_length_of_value(int64_t value) {
+  return static_cast<int32_t>(value & 0xFFFFFFFF);
+}
+inline constexpr char split_mark_of_value(int64_t value) {
+  return static_cast<char>(value >> 32 & 0xFF);
+}
+inline constexpr bool into_statement_of_value(int64_t value) { return (value >> 40 & 1) != 0; }
+
 // What the messages name: the synonym file's entries and where each was defined.
 struct SynonymSource {
   std::string name;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "check/check_input.h"
 
 #include "lsp/text_file_for_tests.h"
 
@@ -108,6 +112,56 @@ TEST(FindDocumentSubstitutions, KeepsTheFirstOverflowAndGoesOn) {
   EXPECT_EQ(document.records(), 3);
   EXPECT_EQ(document.overflow_record, 2);
   EXPECT_EQ(document.overflow.column, 11);
+}
+
+// On random tables and texts, every substitution that the checker counts is found, at a
+// place of the input that holds the entry's target where it stood there whole.
+TEST(FindDocumentSubstitutions, CountsWhatTheCheckerCounts) {
+  std::mt19937 random(15);
+  const std::string letters = "ABAB;1 ";
+  auto word = [&](size_t most) {
+    std::string w(1 + random() % most, ' ');
+    for (char& c : w) c = letters[random() % letters.size()];
+    return w;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string synonyms;
+    for (int k = 0; k < 6; ++k) synonyms += "/" + word(3) + "/" + word(4) + "/\n";
+    std::string text;
+    std::vector<std::string> lines;
+    for (int k = 0; k < 8; ++k) {
+      lines.push_back("      " + word(30));
+      text += lines.back() + "\n";
+    }
+    const auto table = table_of(synonyms);
+    SubstitutionFinder finder(*table);
+    DocumentSubstitutions document;
+    TextFile file(text);
+    ASSERT_EQ(find_document_substitutions(file.open(), finder, document), 0);
+
+    std::array<int64_t, kMaxSynonyms> counted{};
+    for (int64_t record = 1; record <= document.records(); ++record) {
+      const std::string_view line = lines[static_cast<size_t>(record - 1)];
+      for (const Substitution* s = document.begin(record); s != document.end(record); ++s) {
+        ++counted[static_cast<size_t>(s->entry)];
+        ASSERT_GE(s->first, 1);
+        ASSERT_LE(s->first, s->last);
+        if (!s->direct) continue;
+        const std::string_view target =
+            line_text(table->entries[static_cast<size_t>(s->entry)].target);
+        EXPECT_EQ(line.substr(static_cast<size_t>(s->first - 1),
+                              static_cast<size_t>(s->last - s->first + 1)),
+                  target)
+            << synonyms << text;
+      }
+    }
+    const auto checker = std::make_unique<InputChecker>(*table, CheckSettings{});
+    ASSERT_EQ(checker->check(file.open(), 1, nullptr, nullptr), 0);
+    for (int32_t k = 0; k < table->count; ++k) {
+      EXPECT_EQ(counted[static_cast<size_t>(k)], checker->uses()[static_cast<size_t>(k)])
+          << synonyms << text;
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ struct Synonym {
   Line synonym;
 };
 
+// Whether the synonym is the target itself, so that applying the entry changes nothing.
+inline bool is_identity(const Synonym& entry) {
+  return line_text(entry.target) == line_text(entry.synonym);
+}
+
 // entries[0, count) form the table, in the order of the accepted definition lines.
 struct SynonymTable {
   int32_t count = 0;

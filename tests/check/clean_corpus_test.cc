@@ -2,7 +2,8 @@
 // lines in fixed and tab form, sequence numbers, '!' comments, character constants with
 // doubled apostrophes and quotes, Hollerith constants in FORMAT, DATA, CALL and IF,
 // names such as BACH and X1H) is rewritten into the dialect: statements joined with ';',
-// long texts abbreviated with synonyms that restore them. The checker's default checks
+// long texts abbreviated with synonyms that restore them, among entries that change
+// nothing. The checker's default checks
 // must find nothing, and kalvo's output as the checker computed it must be the original
 // program again, with the joined statements in tab form.
 #include <gtest/gtest.h>
@@ -35,9 +36,18 @@ struct Abbreviation {
 };
 
 constexpr Abbreviation kAbbreviations[] = {
-    {"DOUBLE PRECISION", "ZQDP"}, {"3.14159265358979D0", "ZQPI"}, {"FORMAT (", "ZQFM("},
-    {"WRITE (6,", "ZQWR("},       {"CHARACTER*12", "ZQCH12"},     {"1.0D-12", "ZQEPS"},
-    {"SUBROUTINE", "ZQSUB"},      {"PARAMETER", "ZQPAR"},
+    {"DOUBLE PRECISION", "ZQDP"},
+    {"3.14159265358979D0", "ZQPI"},
+    {"FORMAT (", "ZQFM("},
+    {"WRITE (6,", "ZQWR("},
+    {"CHARACTER*12", "ZQCH12"},
+    {"1.0D-12", "ZQEPS"},
+    {"SUBROUTINE", "ZQSUB"},
+    {"PARAMETER", "ZQPAR"},
+    // Entries that change nothing, kept so that a shared file has every name.
+    {"IF", "IF"},
+    {" =", " ="},
+    {"0", "0"},
 };
 
 // One line of the original program, and how the dialect may treat it.
@@ -97,7 +107,7 @@ class Generator {
       const std::string label = std::to_string(10 + pick(989));
       out.push_back({std::string(5 - label.size(), ' ') + label + " " + text, true, false, false});
     };
-    switch (pick(22)) {
+    switch (pick(23)) {
       case 0:
         statement(name() + " = " + expression());
         break;
@@ -171,6 +181,10 @@ class Generator {
         break;
       case 20:
         statement("IF (" + name() + " .LT. 1.0D-12) GO TO 10");
+        break;
+      case 21:
+        // Assignments lined up on their '='.
+        statement(name() + "    = " + expression());
         break;
       default:
         statement("CALL F(1HA, 2HBC, 3H!'!)", false);

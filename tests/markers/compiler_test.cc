@@ -8,10 +8,12 @@
 //   the .kvx line; with -g every row of the line table names prog.kvx, at the record that
 //   the row's .for line came from.
 // - A small program under gdb (breakpoints at .kvx lines, the second statement of a ';'
-//   line, bt) and gcov (counts at .kvx lines), and gfortran's errors at .kvx lines.
+//   line, bt) and gcov (counts at .kvx lines), and gfortran's errors at .kvx lines, also
+//   under a path that holds blanks, a double quote and a backslash.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -559,6 +561,21 @@ TEST(CompilerMessages, NameTheKvxLine) {
       "prog.kvx:4:12:", "Error: Symbol 'zz' at (1) has no IMPLICIT type",
   };
   EXPECT_EQ(located, want) << compiled.output;
+}
+
+TEST(CompilerMessages, NameAPathWithBlanksQuotesAndBackslashesAsGiven) {
+  const Folder folder;
+  write_file(
+      folder.path() / "prog.kvx",
+      "      PROGRAM P\n      IMPLICIT NONE\n      INTEGER I\n      I = 1; I = ZZ\n      END\n");
+  const Result marked = run(folder.path(), quoted(kalvo_check()) +
+                                               " --line-markers prog --marker-path "
+                                               "'/src/my dir/say \"hi\"\\prog.kvx' >prog.f");
+  ASSERT_EQ(marked.status, 0) << marked.output;
+  const Result compiled = run(folder.path(), "gfortran -c prog.f");
+  EXPECT_NE(compiled.status, 0);
+  EXPECT_EQ(lines_of(compiled.output).at(0), "/src/my dir/say \"hi\"\\prog.kvx:4:12:")
+      << compiled.output;
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "check/line_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kalvo {
+namespace {
+
+// Statement text in front, `field` from display column 73 on.
+std::string carded(const std::string& statement, const std::string& field) {
+  std::string line = statement;
+  const int32_t width = statement[0] == '\t' ? 67 : 72;
+  line.resize(static_cast<size_t>(width), ' ');
+  return line + field;
+}
+
+TEST(SequenceFieldColumn, IsWhatTheCompilerNeverReadsOrASequenceNumber) {
+  struct Case {
+    std::string line;
+    int32_t line_length;
+    bool split;
+    int32_t column;
+  };
+  const Case cases[] = {
+      // On a line that stays one line, whatever stands past the line length.
+      {carded("      X = NPTS", "PROG0010"), 72, false, 73},
+      {carded("\tX = NPTS", "PROG0010"), 72, false, 68},
+      {carded("      X = NPTS", "  10"), 72, false, 73},
+      {carded("      X = NPTS + 1", ""), 72, false, 0},
+      {carded("      X = NPTS", "PROG0010"), 80, false, 0},
+      {carded("      X = NPTS", "PROG0010"), 0, false, 0},
+      {carded("      X = NPTS", "PROG0010"), 60, false, 61},
+      // On a line that splitting makes several, only a sequence number in columns 73 to
+      // 80, behind a blank.
+      {carded("      A = 1; B = 2", "PROG0010"), 72, true, 73},
+      {carded("\tA = 1; B = 2", "00010000"), 72, true, 68},
+      {carded("      A = 1; B = 2", "PROG0010"), 60, true, 73},
+      {carded("      A = 1; B = 2", "PROG0010"), 80, true, 0},
+      {carded("      A = 1; B = 2", "   KAPPA"), 72, true, 0},
+      {carded("      A = 1; B = 2", "  K(1)"), 72, true, 0},
+      {carded("      A = 1; B = 2", "KAPPA + LAMBDA"), 72, true, 0},
+      {carded("      A = 1; B = 2", "PROG0010X"), 72, true, 0},
+      {carded("      A = 1; B = 2", "PROG;010"), 72, true, 0},
+      {carded("      A = 1; B = 2", "PROG001A"), 72, true, 0},
+      {carded("      A = 1; B = 2", " PROG001"), 72, true, 0},
+      {carded(std::string("      A = 1; B = 2").append(53, ' ') + "Z", "PROG0010"), 72, true, 0},
+  };
+  for (const Case& c : cases) {
+    const Line line = make_line(c.line);
+    const auto length = static_cast<int32_t>(c.line.size());
+    std::array<int16_t, kLineWidth> display{};
+    display_columns(line.data(), length, display.data());
+    EXPECT_EQ(sequence_field_column(line.data(), length, display.data(), c.line_length, c.split),
+              c.column)
+        << c.line << " (" << c.line_length << (c.split ? ", split)" : ")");
+  }
+}
+
+}  // namespace
+}  // namespace kalvo

@@ -1,0 +1,196 @@
+#include "lsp/diagnostics.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "check/check_names.h"
+
+namespace kalvo::lsp {
+namespace {
+
+void append_number(std::string& out, int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, result.ptr);
+}
+
+void append_position(std::string& out, Position position) {
+  out += "{\"line\":";
+  append_number(out, position.line);
+  out += ",\"character\":";
+  append_number(out, position.character);
+  out += '}';
+}
+
+// The bytes of a text with its editor lines, and where each record's data ends.
+struct Text {
+  std::string_view bytes;
+  const LineIndex& lines;
+
+  size_t data_end(int64_t record) const {
+    const size_t start = offset_of_record(lines, record, 1);
+    const size_t next = offset_of_record(lines, record + 1, 1);
+    for (size_t at = start; at < next; ++at) {
+      if (bytes[at] == '\r' || bytes[at] == '\n') return at;
+    }
+    return next;
+  }
+};
+
+void append_range(std::string& out, const Text& text, size_t begin, size_t end,
+                  PositionEncoding encoding) {
+  out += "{\"start\":";
+  append_position(out, position_of(text.bytes, text.lines, begin, encoding));
+  out += ",\"end\":";
+  append_position(out, position_of(text.bytes, text.lines, end, encoding));
+  out += '}';
+}
+
+// The end of the character that begins at `at` (one byte for anything but a whole UTF-8
+// sequence).
+size_t character_end(std::string_view bytes, size_t at, size_t limit) {
+  if (at >= limit) return at;
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  for (size_t k = 1; k < length; ++k) {
+    if (at + k >= limit || (static_cast<unsigned char>(bytes[at + k]) & 0xC0) != 0x80) {
+      length = 1;
+      break;
+    }
+  }
+  return std::min(at + length, limit);
+}
+
+// Whether a finding with an entry stands at an occurrence of the entry's target.
+bool at_occurrence(Check check) {
+  return check == Check::skipped_occurrence || check == Check::inside_identifier ||
+         check == Check::edit_in_comment || check == Check::overflow || check == Check::line_length;
+}
+
+void append_definition(std::string& out, const SynonymState& synonyms, int32_t entry,
+                       PositionEncoding encoding) {
+  const Text text{synonyms.text, synonyms.lines};
+  const int64_t line = synonyms.file.source.line_of_entry[static_cast<size_t>(entry)];
+  out += "[{\"location\":{\"uri\":";
+  append_json_string(out, synonyms.uri);
+  out += ",\"range\":";
+  append_range(out, text, offset_of_record(text.lines, line, 1), text.data_end(line), encoding);
+  out += "},\"message\":";
+  std::string message = "the definition of '";
+  append_quoted(message, line_text(synonyms.table.entries[static_cast<size_t>(entry)].target));
+  message += "'";
+  append_json_string(out, message);
+  out += "}]";
+}
+
+void append_diagnostic(std::string& out, const Text& text, const Finding& finding, int64_t record,
+                       const SynonymState& synonyms, bool in_synonym_file,
+                       PositionEncoding encoding) {
+  const size_t data_end = text.data_end(record);
+  const size_t begin = std::min(offset_of_record(text.lines, record, finding.column), data_end);
+  size_t end = 0;
+  const bool has_entry =
+      finding.entry >= 0 && finding.entry < synonyms.table.count &&
+      static_cast<size_t>(finding.entry) < synonyms.file.source.line_of_entry.size();
+  if (finding.check == Check::cr_in_line) {
+    // The CR itself, which ends the data.
+    end = std::min(begin + 1, text.bytes.size());
+  } else if (in_synonym_file || finding.check == Check::long_line) {
+    end = data_end;
+  } else if (has_entry && at_occurrence(finding.check)) {
+    const size_t length =
+        line_text(synonyms.table.entries[static_cast<size_t>(finding.entry)].target).size();
+    end = std::min(begin + std::max<size_t>(length, 1), data_end);
+  } else {
+    end = character_end(text.bytes, begin, data_end);
+  }
+  const CheckInfo& info = check_info(finding.check);
+  out += "{\"range\":";
+  append_range(out, text, begin, end, encoding);
+  out += ",\"severity\":";
+  out += info.is_error ? '1' : '2';
+  out += ",\"code\":";
+  append_json_string(out, info.name);
+  out += ",\"source\":\"kalvo-check\",\"message\":";
+  append_json_string(out, finding_message(finding, synonyms.file.source));
+  // The definition the finding is about, unless the finding stands on it.
+  if (has_entry &&
+      !(in_synonym_file &&
+        synonyms.file.source.line_of_entry[static_cast<size_t>(finding.entry)] == record)) {
+    out += ",\"relatedInformation\":";
+    append_definition(out, synonyms, finding.entry, encoding);
+  }
+  out += '}';
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      constexpr char kDigits[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void append_document_diagnostics(std::string& out, const Document& document,
+                                 const DocumentCheck& check, const SynonymState& synonyms,
+                                 PositionEncoding encoding) {
+  const Text text{document.text, document.lines};
+  out += '[';
+  bool first = true;
+  int64_t left = check.records_with_findings;
+  for (size_t k = 0; k < check.records.size() && left > 0; ++k) {
+    const RecordCheck& record = check.records[k];
+    if (record.findings.empty()) continue;
+    --left;
+    for (const Finding& finding : record.findings) {
+      if (!first) out += ',';
+      first = false;
+      append_diagnostic(out, text, finding, static_cast<int64_t>(k) + 1, synonyms, false, encoding);
+    }
+  }
+  out += ']';
+}
+
+void append_synonym_diagnostics(std::string& out, const SynonymState& synonyms,
+                                const std::vector<Finding>& findings, PositionEncoding encoding) {
+  const Text text{synonyms.text, synonyms.lines};
+  out += '[';
+  bool first = true;
+  for (const Finding& finding : findings) {
+    if (!first) out += ',';
+    first = false;
+    append_diagnostic(out, text, finding, finding.line, synonyms, true, encoding);
+  }
+  out += ']';
+}
+
+std::string publish_body(std::string_view uri, std::optional<int64_t> version,
+                         std::string_view diagnostics) {
+  std::string body =
+      "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":";
+  append_json_string(body, uri);
+  if (version) {
+    body += ",\"version\":";
+    append_number(body, *version);
+  }
+  body += ",\"diagnostics\":";
+  body += diagnostics;
+  body += "}}";
+  return body;
+}
+
+}  // namespace kalvo::lsp
