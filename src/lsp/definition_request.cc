@@ -9,11 +9,9 @@ namespace kalvo::lsp {
 
 Json definition_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
-  const Position at = position_from_json(object_member(params, "position", "position"), "position");
+  const RecordPlace place = request_place(session, document, params);
   const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
-  if (kvx == nullptr) return nullptr;
-  const RecordPlace place = record_place(kvx->text, at, session.encoding);
-  if (place.column > kLineWidth) return nullptr;
+  if (kvx == nullptr || place.column > kLineWidth) return nullptr;
   const SynonymState& synonyms = *kvx->synonyms;
   const int64_t line = definition_line_at(kvx->facts.substitutions, synonyms.file, place.record,
                                           static_cast<int32_t>(place.column));

@@ -53,6 +53,11 @@ RecordPlace record_place(const TextLines& text, Position position, PositionEncod
   return place;
 }
 
+RecordPlace request_place(const Session& session, const Document& document, const Json& params) {
+  const Position at = position_from_json(object_member(params, "position", "position"), "position");
+  return record_place(text_of(document), at, session.encoding);
+}
+
 TextRange columns_range(const TextLines& text, int64_t record, int64_t first, int64_t last,
                         PositionEncoding encoding) {
   return {

@@ -38,6 +38,9 @@ struct RecordPlace {
 
 RecordPlace record_place(const TextLines& text, Position position, PositionEncoding encoding);
 
+// params.position of a request on `document`, as a place in it.
+RecordPlace request_place(const Session& session, const Document& document, const Json& params);
+
 // Columns first..last (both included) of `record`, as the editor's range.
 TextRange columns_range(const TextLines& text, int64_t record, int64_t first, int64_t last,
                         PositionEncoding encoding);

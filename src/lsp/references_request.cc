@@ -10,7 +10,7 @@ namespace kalvo::lsp {
 
 Json references_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
-  const Position at = position_from_json(object_member(params, "position", "position"), "position");
+  const RecordPlace place = request_place(session, document, params);
   bool declaration = false;
   if (const Json* context = optional_member(params, "context")) {
     if (const Json* include = optional_member(*context, "includeDeclaration")) {
@@ -24,11 +24,9 @@ Json references_request(Session& session, const Json& params) {
   int32_t entry = -1;
   if (loaded != nullptr) {
     synonyms = loaded.get();
-    entry = entry_defined_on(loaded->file,
-                             record_place(text_of(document), at, session.encoding).record);
+    entry = entry_defined_on(loaded->file, place.record);
   } else if (kvx != nullptr) {
     synonyms = kvx->synonyms;
-    const RecordPlace place = record_place(kvx->text, at, session.encoding);
     const Substitution* s = place.column > kLineWidth
                                 ? nullptr
                                 : substitution_at(kvx->facts.substitutions, place.record,

@@ -5,10 +5,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "check/check_input.h"
 #include "check/check_synonym_file.h"
 #include "io/record_file.h"
+#include "lsp/code_actions.h"
 #include "lsp/document_facts.h"
+#include "lsp/positions.h"
 #include "synonyms/read_synonyms.h"
 
 namespace kalvo::lsp {
@@ -56,5 +60,31 @@ struct KvxForTests {
   const KalvoOutput& output = facts.output;
   const DocumentSubstitutions& substitutions = facts.substitutions;
 };
+
+// kalvo-check's default checks on a .kvx text, and what kalvo writes of it.
+struct Checked {
+  std::vector<Finding> findings;
+  KalvoOutput output;
+};
+
+inline Checked check(const SynonymTable& table, std::string_view text) {
+  Checked out;
+  Report report;
+  TextFile file(text);
+  const auto checker = std::make_unique<InputChecker>(table, CheckSettings{});
+  (void)checker->check(file.open(), 1, &report, &out.output);
+  out.findings = report.findings;
+  return out;
+}
+
+// `text` with an edit made.
+inline std::string edited(std::string_view text, const RecordEdit& edit) {
+  const LineIndex lines = index_lines(text);
+  std::string changed(text);
+  changed.replace(lines.record_starts[static_cast<size_t>(edit.record - 1)] +
+                      static_cast<size_t>(edit.column - 1),
+                  static_cast<size_t>(edit.removed), edit.inserted);
+  return changed;
+}
 
 }  // namespace kalvo::lsp
