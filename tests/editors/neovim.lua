@@ -115,17 +115,25 @@ local function request_at(bufnr, method, line, text)
   return nil
 end
 
--- The status kalvo-lsp ended with, once it has.
+-- The status kalvo-lsp ended with, once it has, and the messages it showed.
 local server_status = nil
+local shown = {}
 
 -- The example opened through editors/vim and editors/nvim as a user has them.
 local function open_example()
+  -- An empty section kalvo, which Neovim would send as a JSON array unless told otherwise.
   require('kalvo').setup({
     cmd = { lsp_binary },
+    settings = { kalvo = {} },
     client = {
       on_exit = function(code)
         server_status = code
       end,
+      handlers = {
+        ['window/showMessage'] = function(_, result)
+          table.insert(shown, result)
+        end,
+      },
     },
   })
   vim.cmd('edit ' .. vim.fn.fnameescape(work .. '/traps.kvx'))
@@ -178,6 +186,13 @@ local function check_features(bufnr)
     end
   end
 
+  -- A change of the settings: with the line length 132 the long statement fits.
+  local client = buffer_clients(bufnr)[1]
+  client.config.settings = { kalvo = { lineLength = 132 } }
+  client.notify('workspace/didChangeConfiguration', { settings = client.config.settings })
+  expect_diagnostics('diagnostics with the line length 132', bufnr,
+    vim.tbl_filter(function(f) return f.code ~= 'line-length' end, rest))
+
   -- Go to definition on the target: its line in the synonym file.
   local definition = request_at(bufnr, 'textDocument/definition', 9, 'NPTS')
   if definition and definition[1] then
@@ -213,10 +228,11 @@ vim.wait(timeout_ms, function()
   return server_status ~= nil
 end, 20)
 expect_equal('status of kalvo-lsp after Neovim stopped it', 0, server_status)
+expect_equal('messages the server showed', {}, shown)
 if #failures > 0 then
   io.stderr:write(table.concat(failures, '\n') .. '\n')
   vim.cmd('cquit 1')
 end
 io.stdout:write('Neovim ' .. tostring(vim.version().major) .. '.' .. tostring(vim.version().minor)
-  .. ': file type, diagnostics, the fix, hover and definition as expected\n')
+  .. ': file type, diagnostics, the fix, a setting, hover and definition as expected\n')
 vim.cmd('qall!')
