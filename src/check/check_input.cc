@@ -289,12 +289,13 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
         std::memchr(line_.data() + begin - 1, '\n', static_cast<size_t>(columns - begin + 1));
     end = lf != nullptr ? static_cast<int32_t>(static_cast<const char*>(lf) - line_.data()) + 1
                         : columns + 1;
-    // Most lines end in front of the line length and have no sequence field: nothing to
-    // look at. The display columns grow along the line; the CR in front of an LF has none.
+    // Most lines end in front of the line length and hold no text of the sequence field
+    // (which is the end of the line): nothing to look at. The display columns grow along
+    // the line; the CR in front of an LF has none.
     int32_t tail = end - 1;
     if (tail >= begin && line_[static_cast<size_t>(tail - 1)] == '\r') --tail;
-    if (sequence_from == 0 &&
-        (tail < begin || output_display_[static_cast<size_t>(tail - 1)] <= line_length)) {
+    if (tail < begin ||
+        (output_display_[static_cast<size_t>(tail - 1)] <= line_length && !in_field(tail))) {
       continue;
     }
     // Its first statement text behind the line length, or of the sequence field in front
