@@ -9,8 +9,8 @@
 #
 # CHECK adds one more command, run before all the others: one kalvo-check run (the
 # imported executable Kalvo::kalvo-check) over all SOURCES of the call, with the same
-# synonyms and CHECK_OPTIONS (say -Wall or --line-length=132; CHECK_OPTIONS alone implies
-# CHECK). Its findings name the source and the synonym file where they are, in the form
+# synonyms and CHECK_OPTIONS (say -Wall or --line-length=132, but not --format, as the
+# build reads one line a finding; CHECK_OPTIONS alone implies CHECK). Its findings name the source and the synonym file where they are, in the form
 # of compiler warnings, so that IDEs and editors take them up. As the sources are checked
 # together, a finding about the synonym file shows once, and -Wunused-synonym names the
 # synonyms that none of them uses. A finding of severity error fails the build before
@@ -62,6 +62,13 @@ function(kalvo_preprocess out_var)
       message(FATAL_ERROR "kalvo_preprocess: CHECK needs the target Kalvo::kalvo-check, "
                           "which this Kalvo package lacks")
     endif()
+    # The build reads the report as compiler diagnostics, one line a finding.
+    foreach(option IN LISTS arg_CHECK_OPTIONS)
+      if(option MATCHES "^--(format|translate|line-markers|help|version)")
+        message(FATAL_ERROR "kalvo_preprocess: CHECK_OPTIONS cannot hold ${option}: the "
+                            "build reads kalvo-check's findings one line each")
+      endif()
+    endforeach()
     set(check ON)
   endif()
   set(markers OFF)

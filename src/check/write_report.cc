@@ -1,6 +1,10 @@
 #include "check/write_report.h"
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "check/check_help.h"
 
@@ -17,30 +21,42 @@ constexpr std::string_view kFingerprintName = "kalvoFindingHash/v1";
 
 std::string_view severity(Check check) { return check_info(check).is_error ? "error" : "warning"; }
 
+// The bytes that stand in a JSON string as they are.
+constexpr std::array<bool, 256> kPlainInJson = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
+  // Runs of bytes that stand as they are go in whole.
+  size_t run = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
     const auto byte = static_cast<unsigned char>(c);
+    if (kPlainInJson[byte]) continue;
+    out.append(text.data() + run, k - run);
+    run = k + 1;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte < 0x20 || byte >= 0x7f) {
+    } else {
       // Names and messages are ASCII already, but a file name or a line may not be valid
       // UTF-8.
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
       out += escaped;
-    } else {
-      out += c;
     }
   }
+  out.append(text.data() + run, text.size() - run);
   out += '"';
 }
 
 void append_number(std::string& out, int64_t value) {
   char digits[24];
-  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(value));
-  out.append(digits, static_cast<size_t>(n));
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 std::string_view target_of(const SynonymSource* synonyms, int32_t entry) {
@@ -94,34 +110,86 @@ void append_sarif_start(std::string& out, const ReportSetup& setup) {
 
 }  // namespace
 
+namespace {
+
+// The fingerprint's hash: eight bytes at a time, read as little-endian on every machine,
+// each step a multiply and a shift; each text's length goes in behind it, so that no two
+// lists of texts run together. The constants are fixed: a fingerprint must not change
+// between versions. The file and the line come first, so that the findings of one line
+// share that part.
+struct FingerprintHash {
+  uint64_t hash = 0x9e3779b97f4a7c15u;
+
+  void mix(uint64_t word) {
+    hash = (hash ^ word) * 0xff51afd7ed558ccdu;
+    hash ^= hash >> 32;
+  }
+  void take(std::string_view part) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(part.data());
+    size_t k = 0;
+    for (; k + 8 <= part.size(); k += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, bytes + k, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      mix(word);
+    }
+    uint64_t tail = 0;
+    for (size_t b = part.size(); b > k; --b) tail = tail << 8 | bytes[b - 1];
+    mix(tail);
+    mix(part.size());
+  }
+  uint64_t of_finding(std::string_view check, int64_t column, std::string_view target) const {
+    FingerprintHash h = *this;
+    h.take(check);
+    h.mix(static_cast<uint64_t>(column));
+    h.take(target);
+    h.hash *= 0xc4ceb9fe1a85ec53u;
+    return h.hash ^ (h.hash >> 29);
+  }
+};
+
+FingerprintHash line_hash(std::string_view uri, std::string_view line_text) {
+  FingerprintHash h;
+  h.take(uri);
+  h.take(line_text);
+  return h;
+}
+
+}  // namespace
+
 uint64_t finding_fingerprint(std::string_view check, std::string_view uri,
                              std::string_view line_text, int64_t column, std::string_view target) {
-  // 64-bit FNV-1a, each part ended by a NUL so that no two lists of parts run together.
-  uint64_t hash = 0xcbf29ce484222325u;
-  auto mix = [&](unsigned char byte) {
-    hash ^= byte;
-    hash *= 0x100000001b3u;
-  };
-  auto take = [&](std::string_view part) {
-    for (const char c : part) mix(static_cast<unsigned char>(c));
-    mix(0);
-  };
-  char digits[24];
-  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(column));
-  take(check);
-  take(uri);
-  take(line_text);
-  take(std::string_view(digits, static_cast<size_t>(n)));
-  take(target);
-  return hash;
+  return line_hash(uri, line_text).of_finding(check, column, target);
 }
 
 ReportWriter::ReportWriter(std::FILE* out, const ReportSetup& setup) : file_(out), setup_(setup) {
   out_.reserve(kBlock * 2);
   message_.reserve(1024);
+  snippet_.reserve(2048);
   held_.reserve(kHeldFindings);
   held_source_.reserve(1024);
-  if (setup_.format == ReportFormat::sarif) append_sarif_start(out_, setup_);
+  if (setup_.format != ReportFormat::sarif) return;
+  append_sarif_start(out_, setup_);
+  // What every result of a check, and every location in a file, begins with.
+  for (size_t k = 0; k < kCheckCount; ++k) {
+    const auto check = static_cast<Check>(k);
+    std::string& start = result_start_[k];
+    start = "        {\"ruleId\": ";
+    append_json_string(start, check_info(check).name);
+    start += ", \"ruleIndex\": ";
+    append_number(start, static_cast<int64_t>(k));
+    start += ", \"level\": \"";
+    start += severity(check);
+    start += "\", \"message\": {\"text\": ";
+  }
+  for (const ArtifactUri& uri : setup_.uris) {
+    std::string start =
+        "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+    append_json_string(start, uri.uri);
+    if (uri.relative) start += ", \"uriBaseId\": \"%SRCROOT%\"";
+    start += "}, \"region\": {\"startLine\": ";
+    file_start_.push_back(std::move(start));
+  }
 }
 
 void ReportWriter::add(Finding finding, std::string_view source_line) {
@@ -138,6 +206,15 @@ void ReportWriter::add(Finding finding, std::string_view source_line) {
 }
 
 void ReportWriter::write_held() {
+  if (held_.empty()) return;
+  if (setup_.format == ReportFormat::sarif) {
+    // What the findings of one line share: its text as a JSON string, and the file's and
+    // the line's part of the fingerprint.
+    snippet_.clear();
+    append_json_string(snippet_, held_source_);
+    line_hash_ =
+        line_hash(setup_.uris[static_cast<size_t>(held_.front().file)].uri, held_source_).hash;
+  }
   for (const Finding& f : held_) {
     if (setup_.format == ReportFormat::sarif) {
       write_sarif(f);
@@ -180,38 +257,26 @@ void ReportWriter::write_gcc(const Finding& f) {
 }
 
 void ReportWriter::write_sarif(const Finding& f) {
-  const CheckInfo& info = check_info(f.check);
-  const ArtifactUri& uri = setup_.uris[static_cast<size_t>(f.file)];
   out_ += first_result_ ? "\n" : ",\n";
   first_result_ = false;
-  out_ += "        {\"ruleId\": ";
-  append_json_string(out_, info.name);
-  out_ += ", \"ruleIndex\": ";
-  append_number(out_, static_cast<int64_t>(f.check));
-  out_ += ", \"level\": \"";
-  out_ += severity(f.check);
-  out_ += "\", \"message\": {\"text\": ";
+  out_ += result_start_[static_cast<size_t>(f.check)];
   message_.clear();
   append_finding_message(message_, f, *setup_.synonyms);
   append_json_string(out_, message_);
-  out_ += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
-  append_json_string(out_, uri.uri);
-  if (uri.relative) out_ += ", \"uriBaseId\": \"%SRCROOT%\"";
-  out_ += "}, \"region\": {\"startLine\": ";
+  out_ += file_start_[static_cast<size_t>(f.file)];
   append_number(out_, f.line);
   out_ += ", \"startColumn\": ";
   append_number(out_, f.column);
   out_ += ", \"snippet\": {\"text\": ";
-  append_json_string(out_, held_source_);
+  out_ += snippet_;
   out_ += "}}}}], \"partialFingerprints\": {\"";
   out_ += kFingerprintName;
   out_ += "\": \"";
-  char hex[20];
-  const int n = std::snprintf(
-      hex, sizeof hex, "%016llx",
-      static_cast<unsigned long long>(finding_fingerprint(
-          info.name, uri.uri, held_source_, f.column, target_of(setup_.synonyms, f.entry))));
-  out_.append(hex, static_cast<size_t>(n));
+  const uint64_t hash = FingerprintHash{line_hash_}.of_finding(check_info(f.check).name, f.column,
+                                                               target_of(setup_.synonyms, f.entry));
+  char hex[16];
+  for (int k = 0; k < 16; ++k) hex[k] = "0123456789abcdef"[(hash >> (60 - 4 * k)) & 15];
+  out_.append(hex, sizeof hex);
   out_ += "\"}}";
 }
 

@@ -2,6 +2,7 @@
 // line and a caret below it when they go to a terminal), or one SARIF 2.1.0 log.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -60,6 +61,13 @@ class ReportWriter final : public FindingSink {
   // The findings of the current line, in order, and that line's text.
   std::vector<Finding> held_;
   std::string held_source_;
+  // SARIF: the text that begins each result of a check, up to its message, and each
+  // location in a file, up to its line.
+  std::array<std::string, kCheckCount> result_start_;
+  std::vector<std::string> file_start_;
+  // SARIF: the held line as a JSON string, and its part of the fingerprints.
+  std::string snippet_;
+  uint64_t line_hash_ = 0;
   bool first_result_ = true;
   bool failed_ = false;
   int64_t count_ = 0;
@@ -69,7 +77,7 @@ class ReportWriter final : public FindingSink {
 std::string gcc_report(const Report& report, const ReportSetup& setup);
 std::string sarif_report(const Report& report, const ReportSetup& setup);
 
-// The partial fingerprint of a SARIF result: a hash of the check, the file's URI, the
+// The partial fingerprint of a SARIF result: a 64-bit hash of the check, the file's URI, the
 // line's text, the column and the target of the entry it names, never of the line's number,
 // so that the result keeps it when lines above it come or go.
 uint64_t finding_fingerprint(std::string_view check, std::string_view uri,

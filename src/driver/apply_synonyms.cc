@@ -1,6 +1,8 @@
 #include "driver/apply_synonyms.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,6 +21,9 @@ namespace {
 
 using EntrySet = SynonymIndex::EntrySet;
 using KeyGroups = SynonymIndex::KeyGroups;
+constexpr uint8_t kBreaks = SynonymIndex::kBreaks;
+constexpr uint8_t kMakes = SynonymIndex::kMakes;
+constexpr uint8_t kHolds = SynonymIndex::kHolds;
 
 // The key of two characters: the low six bits of each.
 uint32_t pair_key(char first, char second) {
@@ -38,61 +43,207 @@ uint32_t triple_key(char first, char second, char third) {
   return mixed >> 4;
 }
 
-// What the pieces of a line have shown: the entries whose piece occurs in the line, or may
-// occur, and for each group where its piece stands furthest to the right. A substitution
-// moves the pieces behind it by at most its growth, so `last` holds each such element less
-// the growth of all substitutions so far (`grown`), and last[g] + grown stays at or behind
-// every piece of group g. The place of a group is written when the group is first seen,
-// and only the places of groups seen are read.
-struct Seen {
-  uint64_t low = 0;
-  uint64_t high = 0;
-  int32_t grown = 0;
-  std::array<int32_t, kMaxSynonyms + 1> last;
+// Every occurrence of every target of two characters or more in the line, as lists of the
+// elements where they begin, one list an entry in the order of the line. The first pass
+// fills them; each substitution moves the occurrences behind it by its growth, takes out
+// those of the later entries that it broke, and adds those that its text makes. Kept on
+// the stack and not cleared: only the items up to `count`, the heads and tails of the
+// entries in `listed` and the gaps of the block that `count` lies in are ever read.
+struct Occurrences {
+  static constexpr int32_t kCapacity = 256;
+  // Where a removed item begins: in front of every window and never moved.
+  static constexpr int16_t kGone = -0x4000;
+  int32_t count = 0;
+  // An occurrence found when every item was taken: the lists are no longer whole.
+  bool full = false;
+  EntrySet listed{};
+  alignas(16) std::array<int16_t, kCapacity> at;
+  std::array<int16_t, kCapacity> next;
+  std::array<uint8_t, kCapacity> entry;
+  std::array<int16_t, kMaxSynonyms> head;
+  std::array<int16_t, kMaxSynonyms> tail;
 };
 
-// Adds what the pieces that begin at elements `from` to `to` - 1 show (to < 255), and
-// maybe some more pieces of the line or of the blanks behind it, which only add entries
-// that are searched in vain. With both words or, for a table of up to 64 entries, the low
-// one alone; with the pairs, or only the triples when no target has two characters. The
-// first pass over a line takes its pieces from left to right, so a later element simply
-// replaces an earlier one in `last`; the pieces around an insert may stand in front of
-// pieces seen before.
-template <bool kBothWords, bool kFirstPass, bool kPairs>
-void add_pieces(const Line& line, int32_t from, int32_t to, const SynonymIndex& index, Seen& seen) {
-  const char* const text = line.data();
+// The first entry behind entry j (-1 for the first of all) in either set, or -1.
+int32_t next_of(const EntrySet& a, const EntrySet& b, int32_t j) {
+  const int32_t n = j + 1;
+  if (n < 64) {
+    const uint64_t low = (a[0] | b[0]) & (~uint64_t{0} << n);
+    if (low != 0) return __builtin_ctzll(low);
+  } else if (n >= 128) {
+    return -1;
+  }
+  const uint64_t high = (a[1] | b[1]) & (n <= 64 ? ~uint64_t{0} : ~uint64_t{0} << (n - 64));
+  return high != 0 ? 64 + __builtin_ctzll(high) : -1;
+}
+
+bool contains(const EntrySet& set, int32_t j) { return (set[j / 64 % 2] >> (j % 64) & 1) != 0; }
+
+void add(EntrySet& set, int32_t j) { set[j / 64 % 2] |= uint64_t{1} << (j % 64); }
+
+// A new item for entry `e` at element `at`, not yet in a list; -1 when none is left.
+inline int32_t new_item(Occurrences& found, int32_t at, int32_t e) {
+  if (found.count == Occurrences::kCapacity) {
+    found.full = true;
+    return -1;
+  }
+  const int32_t x = found.count++;
+  // A block of items is read whole when they are moved: its unused items begin nowhere.
+  if (x % 16 == 0) {
+#if defined(__SSE2__)
+    const __m128i gone = _mm_set1_epi16(Occurrences::kGone);
+    _mm_store_si128(reinterpret_cast<__m128i*>(found.at.data() + x), gone);
+    _mm_store_si128(reinterpret_cast<__m128i*>(found.at.data() + x + 8), gone);
+#else
+    std::fill_n(found.at.begin() + x, 16, Occurrences::kGone);
+#endif
+  }
+  found.at[static_cast<size_t>(x)] = static_cast<int16_t>(at);
+  found.entry[static_cast<size_t>(x)] = static_cast<uint8_t>(e);
+  found.next[static_cast<size_t>(x)] = -1;
+  if (!contains(found.listed, e)) {
+    add(found.listed, e);
+    found.head[static_cast<size_t>(e)] = -1;
+    found.tail[static_cast<size_t>(e)] = -1;
+  }
+  return x;
+}
+
+// Entry e occurs at element `at`, behind every occurrence of it found so far.
+inline void append(Occurrences& found, int32_t at, int32_t e) {
+  const int32_t x = new_item(found, at, e);
+  if (x < 0) return;
+  const auto k = static_cast<size_t>(e);
+  if (found.tail[k] < 0) {
+    found.head[k] = static_cast<int16_t>(x);
+  } else {
+    found.next[static_cast<size_t>(found.tail[k])] = static_cast<int16_t>(x);
+  }
+  found.tail[k] = static_cast<int16_t>(x);
+}
+
+// Entry e occurs at element `at`, in its place in the entry's list; nothing when the list
+// holds it already.
+void insert(Occurrences& found, int32_t at, int32_t e) {
+  const auto k = static_cast<size_t>(e);
+  int32_t before = -1;
+  if (contains(found.listed, e)) {
+    for (int32_t x = found.head[k]; x >= 0 && found.at[static_cast<size_t>(x)] <= at;
+         x = found.next[static_cast<size_t>(x)]) {
+      if (found.at[static_cast<size_t>(x)] == at) return;
+      before = x;
+    }
+  }
+  const int32_t x = new_item(found, at, e);
+  if (x < 0) return;
+  if (before < 0) {
+    found.next[static_cast<size_t>(x)] = found.head[k];
+    found.head[k] = static_cast<int16_t>(x);
+  } else {
+    found.next[static_cast<size_t>(x)] = found.next[static_cast<size_t>(before)];
+    found.next[static_cast<size_t>(before)] = static_cast<int16_t>(x);
+  }
+  if (found.next[static_cast<size_t>(x)] < 0) found.tail[k] = static_cast<int16_t>(x);
+}
+
+// Takes item x out of the list of its entry.
+void remove(Occurrences& found, int32_t x) {
+  const auto k = static_cast<size_t>(found.entry[static_cast<size_t>(x)]);
+  int32_t before = -1;
+  int32_t y = found.head[k];
+  while (y != x) {
+    before = y;
+    y = found.next[static_cast<size_t>(y)];
+  }
+  const int16_t after = found.next[static_cast<size_t>(x)];
+  if (before < 0) {
+    found.head[k] = after;
+  } else {
+    found.next[static_cast<size_t>(before)] = after;
+  }
+  if (after < 0) found.tail[k] = static_cast<int16_t>(before);
+  found.at[static_cast<size_t>(x)] = Occurrences::kGone;
+}
+
+// Whether the whole target stands at element `at` (at + target_length <= 255).
+inline bool whole_at(const char* text, const Line& target, int32_t target_length, int32_t at) {
+#if defined(__SSE2__)
+  return detail::whole_at(text, target, target_length, at);
+#else
+  return std::memcmp(text + at, target.data(), static_cast<size_t>(target_length)) == 0;
+#endif
+}
+
+// What a pass over the pieces of the line does with the entries that a piece names: the
+// first pass appends each occurrence it checks to the entry's list; the pass around an
+// insert (`after` >= 0) keeps only the entries behind entry `after` and the occurrences
+// that begin from `first` to `last` less the target's length, and puts them in place.
+struct Collect {
+  const Line& line;
+  int32_t length;
+  const SynonymTable& table;
+  const SynonymIndex& index;
+  Occurrences& found;
+  int32_t after = -1;
+  int32_t first = 0;
+  int32_t last = 0;
+
+  // Entry e's piece stands at element `piece`.
+  void check(int32_t e, int32_t piece) const {
+    const auto k = static_cast<size_t>(e);
+    const int32_t at = piece - index.piece_offset[k];
+    const int32_t target_length = index.target_length[k];
+    if (at < 0 || at + target_length > length) return;
+    if (after >= 0 && (e <= after || at + target_length <= first || at > last)) return;
+    if (!whole_at(line.data(), table.entries[k].target, target_length, at)) return;
+    if (after >= 0) {
+      insert(found, at, e);
+    } else {
+      append(found, at, e);
+    }
+  }
+
+  // The entries of group g (not 0), whose piece may stand at element `piece`.
+  template <bool kBothWords>
+  void check_group(uint32_t g, int32_t piece) const {
+    // Most groups hold one entry.
+    if (const int32_t only = index.only_entry[g]; only != 0) {
+      check(only - 1, piece);
+      return;
+    }
+    for (uint64_t m = index.low[g]; m != 0; m &= m - 1) check(__builtin_ctzll(m), piece);
+    if constexpr (kBothWords) {
+      for (uint64_t m = index.high[g]; m != 0; m &= m - 1) check(64 + __builtin_ctzll(m), piece);
+    }
+  }
+};
+
+// Looks up the pieces that begin at elements `from` to `to` - 1 (to < 255) and checks the
+// entries they name. With both words or, for a table of up to 64 entries, the low one
+// alone; with the pairs, or only the triples when no target has two characters.
+template <bool kBothWords, bool kPairs>
+void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
+  const char* const text = collect.line.data();
+  const SynonymIndex& index = collect.index;
   const uint8_t* const triple_group = index.triple_group.data();
   const uint8_t* const pair_group = index.pair_group.data();
-  const uint64_t* const low = index.low.data();
-  const uint64_t* const high = index.high.data();
-  int32_t* const last = seen.last.data();
-  uint64_t l = seen.low;
-  uint64_t h = seen.high;
-  auto take_group = [&](uint32_t g, int32_t element) {
-    if constexpr (kFirstPass) {
-      l |= low[g];
-      if constexpr (kBothWords) h |= high[g];
-      last[g] = element;
-    } else if (g != 0) {
-      // Most pieces around an insert belong to no entry. A group whose entries are not in
-      // the sets yet has not been seen, so its place is not written yet either.
-      const bool seen_before = ((l & low[g]) | (kBothWords ? h & high[g] : 0)) != 0;
-      l |= low[g];
-      if constexpr (kBothWords) h |= high[g];
-      last[g] = seen_before ? std::max(last[g], element - seen.grown) : element - seen.grown;
+  // A block that would read behind element 254 starts earlier; its pieces in front of
+  // `lowest` were looked up already.
+  auto take = [&](uint32_t triple, uint32_t pair, int32_t element, int32_t lowest) {
+    if (const uint32_t g = triple_group[triple]; g != 0 && element >= lowest) {
+      collect.check_group<kBothWords>(g, element);
+    }
+    if constexpr (kPairs) {
+      if (const uint32_t g = pair_group[pair]; g != 0 && element >= lowest) {
+        collect.check_group<kBothWords>(g, element);
+      }
     }
   };
-  auto take = [&](uint32_t triple, uint32_t pair, int32_t element) {
-    take_group(triple_group[triple], element);
-    if constexpr (kPairs) take_group(pair_group[pair], element);
-  };
 #if defined(__SSE2__)
-  // The keys of a block of columns, then their look-ups one by one.
   alignas(16) uint16_t triples[16];
-  alignas(16) uint16_t pairs[16];
+  alignas(16) uint16_t pairs[kPairs ? 16 : 1];
   // Sixteen columns at a time, one 16-bit lane each, the keys made as pair_key and
-  // triple_key make them. A block that would read behind element 254 starts earlier
-  // instead, and the pair that begins at element 253 is taken on its own.
+  // triple_key make them; the pair that begins at element 253 is taken on its own.
   const __m128i six_bits = _mm_set1_epi16(63);
   const __m128i mix_first = _mm_set1_epi16(static_cast<int16_t>(kMixFirst));
   const __m128i mix_third = _mm_set1_epi16(static_cast<int16_t>(kMixThird));
@@ -107,55 +258,57 @@ void add_pieces(const Line& line, int32_t from, int32_t to, const SynonymIndex& 
     _mm_store_si128(reinterpret_cast<__m128i*>(triples + lanes), triple);
     if constexpr (kPairs) _mm_store_si128(reinterpret_cast<__m128i*>(pairs + lanes), pair);
   };
-  if (!kFirstPass && to - from <= 8) {
-    // The few pieces around an inserted synonym take half a block.
-    const int32_t at = std::min(from, kLineWidth - 10);
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 1));
-    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 2));
-    keys_of(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero), 0);
-#pragma GCC unroll 8
-    for (int32_t k = 0; k < 8; ++k) take(triples[k], pairs[k], at + k);
-  } else {
-    for (int32_t i = from; i < to; i += 16) {
-      const int32_t at = std::min(i, kLineWidth - 18);
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 2));
+  auto pair_of = [&](int32_t k) -> uint32_t {
+    if constexpr (kPairs) {
+      return pairs[k];
+    } else {
+      return 0;
+    }
+  };
+  for (int32_t i = from; i < to;) {
+    if (to - i <= 8) {
+      // The few pieces left, or those around an inserted synonym, take half a block.
+      const int32_t at = std::min(i, kLineWidth - 10);
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at));
+      const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 1));
+      const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + at + 2));
       keys_of(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero),
               0);
-      keys_of(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero),
-              8);
-#pragma GCC unroll 16
-      for (int32_t k = 0; k < 16; ++k) take(triples[k], pairs[k], at + k);
+#pragma GCC unroll 8
+      for (int32_t k = 0; k < 8; ++k) take(triples[k], pair_of(k), at + k, i);
+      break;
     }
+    const int32_t at = std::min(i, kLineWidth - 18);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 2));
+    keys_of(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero), 0);
+    keys_of(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero), 8);
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < 16; ++k) take(triples[k], pair_of(k), at + k, i);
+    i = at + 16;
   }
   if constexpr (kPairs) {
-    if (to > kLineWidth - 2) take_group(pair_group[pair_key(text[253], text[254])], 253);
+    if (to > kLineWidth - 2) take(0, pair_key(text[253], text[254]), 253, 253);
   }
 #else
   for (int32_t i = from; i < to; ++i) {
-    if (i + 2 < kLineWidth)
-      take_group(triple_group[triple_key(text[i], text[i + 1], text[i + 2])], i);
-    if constexpr (kPairs) take_group(pair_group[pair_key(text[i], text[i + 1])], i);
+    take(i + 2 < kLineWidth ? triple_key(text[i], text[i + 1], text[i + 2]) : 0,
+         kPairs ? pair_key(text[i], text[i + 1]) : 0, i, i);
   }
 #endif
-  seen.low = l;
-  seen.high = h;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KALVO_SCAN_AVX2 1
 // The first pass for a small table on a processor with AVX2: where the first two
-// characters of each entry's piece stand in the pieces from 0 to `to` - 1 (and maybe some
-// behind), 32 columns at a time. An entry found takes in its whole group, as a look-up of
-// its key would; several entries may share a group, so the group keeps the furthest of
-// their places. With SSE2 alone the same compares cost more than the look-ups.
-__attribute__((target("avx2"))) void scan_pieces(const Line& line, int32_t to,
-                                                 const SynonymIndex& index, Seen& seen) {
-  const char* const text = line.data();
+// characters of each entry's piece stand in the pieces from 0 to `to` - 1, 32 columns at a
+// time; the whole target is checked there. With SSE2 alone the same compares cost more
+// than the look-ups.
+__attribute__((target("avx2"))) void scan_pieces(const Collect& collect, int32_t to) {
+  const char* const text = collect.line.data();
+  const SynonymIndex& index = collect.index;
   const int32_t n = index.scan_count;
-  uint64_t l = seen.low;
   for (int32_t i = 0; i < to; i += 32) {
     const int32_t at = std::min(i, kLineWidth - 33);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
@@ -166,50 +319,156 @@ __attribute__((target("avx2"))) void scan_pieces(const Line& line, int32_t to,
           _mm256_load_si256(reinterpret_cast<const __m256i*>(index.scan_first[k].data()));
       const __m256i second =
           _mm256_load_si256(reinterpret_cast<const __m256i*>(index.scan_second[k].data()));
-      const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
           _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
-      if (mask == 0) continue;
-      const int32_t element = at + 31 - __builtin_clz(mask);
-      const uint32_t g = index.group_of[index.scan_entry[k]];
-      const bool seen_before = (l & index.low[g]) != 0;
-      l |= index.low[g];
-      seen.last[g] = seen_before ? std::max(seen.last[g], element) : element;
+      // The last block starts early: its columns in front of i were looked at already.
+      mask &= ~uint32_t{0} << (i - at);
+      for (; mask != 0; mask &= mask - 1) {
+        collect.check(index.scan_entry[k], at + __builtin_ctz(mask));
+      }
     }
   }
-  seen.low = l;
 }
 #endif
 
-template <bool kFirstPass>
-void add_pieces(const Line& line, int32_t from, int32_t to, const SynonymIndex& index, Seen& seen) {
-  const bool pairs = index.pair_keys_count > 0;
-  if (index.count > 64) {
-    if (pairs) {
-      add_pieces<true, kFirstPass, true>(line, from, to, index, seen);
-    } else {
-      add_pieces<true, kFirstPass, false>(line, from, to, index, seen);
+template <bool kBothWords>
+void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
+  if (collect.index.pair_keys_count > 0) {
+    collect_pieces<kBothWords, true>(collect, from, to);
+  } else {
+    collect_pieces<kBothWords, false>(collect, from, to);
+  }
+}
+
+void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
+  if (collect.index.count > 64) {
+    collect_pieces<true>(collect, from, to);
+  } else {
+    collect_pieces<false>(collect, from, to);
+  }
+}
+
+// Moves the items that begin at element `behind` or later by `growth` and calls `near`
+// for each item that begins from `low` to `high` (with `look` only), as it stood before.
+template <bool kLook, typename Near>
+void move_items(Occurrences& found, int32_t behind, int32_t growth, int32_t low, int32_t high,
+                Near&& near) {
+#if defined(__SSE2__)
+  // Sixteen items at a time; the unused items of the last block begin nowhere.
+  const __m128i low_bound = _mm_set1_epi16(static_cast<int16_t>(low - 1));
+  const __m128i high_bound = _mm_set1_epi16(static_cast<int16_t>(high + 1));
+  const __m128i moved_bound = _mm_set1_epi16(static_cast<int16_t>(behind - 1));
+  const __m128i grown = _mm_set1_epi16(static_cast<int16_t>(growth));
+  auto moved = [&](__m128i a) {
+    return _mm_add_epi16(a, _mm_and_si128(_mm_cmpgt_epi16(a, moved_bound), grown));
+  };
+  auto near_of = [&](__m128i a) {
+    return _mm_and_si128(_mm_cmpgt_epi16(a, low_bound), _mm_cmpgt_epi16(high_bound, a));
+  };
+  for (int32_t x = 0; x < found.count; x += 16) {
+    auto* const places = reinterpret_cast<__m128i*>(found.at.data() + x);
+    const __m128i a = _mm_load_si128(places);
+    const __m128i b = _mm_load_si128(places + 1);
+    if (growth != 0) {
+      _mm_store_si128(places, moved(a));
+      _mm_store_si128(places + 1, moved(b));
     }
-  } else if (pairs) {
-    add_pieces<false, kFirstPass, true>(line, from, to, index, seen);
-  } else {
-    add_pieces<false, kFirstPass, false>(line, from, to, index, seen);
+    if constexpr (kLook) {
+      for (auto bits =
+               static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(near_of(a), near_of(b))));
+           bits != 0; bits &= bits - 1) {
+        near(x + __builtin_ctz(bits));
+      }
+    }
   }
+#else
+  for (int32_t x = 0; x < found.count; ++x) {
+    const int32_t place = found.at[static_cast<size_t>(x)];
+    if (kLook && place >= low && place <= high) {
+      near(x);
+    } else if (place >= behind) {
+      found.at[static_cast<size_t>(x)] = static_cast<int16_t>(place + growth);
+    }
+  }
+#endif
 }
 
-// The entries that may occur in the line: a target of one character always, the others
-// when the line shows their piece.
-EntrySet candidates(const Seen& seen, const SynonymIndex& index) {
-  return {index.single[0] | seen.low, index.single[1] | seen.high};
+// After entry `entry` put `synonym_length` columns in place of `target_length` at element
+// `at` (the line now `length` long): the items behind the old text move by the growth, the
+// later entries' occurrences that held a column of it go, and those that hold a column of
+// the new text (or, for an empty one, stand across its place) come in. What the entry's
+// texts cannot do to a later entry's target is not looked for.
+void substituted(Occurrences& found, const Collect& around, int32_t entry, int32_t at,
+                 int32_t target_length, int32_t synonym_length) {
+  const SynonymIndex& index = around.index;
+  const int32_t behind = at + target_length;
+  const int32_t growth = synonym_length - target_length;
+  // How far in front of a column an occurrence that holds it can begin.
+  const int32_t reach = index.longest_target - 1;
+  const uint8_t effect = index.reach[static_cast<size_t>(entry)];
+  if ((effect & kBreaks) != 0) {
+    move_items<true>(found, behind, growth, at - reach, behind - 1, [&](int32_t x) {
+      const auto k = static_cast<size_t>(x);
+      const int32_t e = found.entry[k];
+      if (e > entry && found.at[k] + index.target_length[static_cast<size_t>(e)] > at) {
+        remove(found, x);
+      }
+    });
+  } else if (growth != 0) {
+    move_items<false>(found, behind, growth, 0, 0, [](int32_t) {});
+  }
+  if ((effect & kMakes) == 0) return;
+  if ((effect & kHolds) == 0) {
+    // The columns on either side of each end of the new text.
+    const char* const text = around.line.data();
+    auto in_targets = [&](int32_t element) {
+      const uint32_t key = pair_key(text[element], text[element + 1]);
+      return (index.target_pairs[key / 64] >> (key % 64) & 1) != 0;
+    };
+    const int32_t end = at + synonym_length;
+    if (!(at > 0 && in_targets(at - 1)) && !(end < kLineWidth && end > 0 && in_targets(end - 1))) {
+      return;
+    }
+  }
+  // The pieces of those occurrences, up to the furthest a piece lies in its target.
+  Collect collect = around;
+  collect.after = entry;
+  collect.first = at;
+  collect.last = at + synonym_length - 1;
+  collect_pieces(collect, std::max(at - reach, 0),
+                 std::min(at + synonym_length + index.furthest_piece, collect.length - 1));
 }
 
-// Leaves in the set only the entries behind entry j.
-void keep_behind(EntrySet& pending, int32_t j) {
-  if (j < 63) {
-    pending[0] &= ~uint64_t{0} << (j + 1);
-  } else {
-    pending[0] = 0;
-    if (j < 127) pending[1] &= ~uint64_t{0} << (j - 63);
+// Whether a failed partial match of the target, begun at an element from `from` on, may
+// cover element `place`: whether a first part of the target, beginning less than the
+// target's length in front of `place`, ends right in front of it.
+bool may_be_hidden(const char* text, const Line& target, int32_t target_length, int32_t from,
+                   int32_t place) {
+  const int32_t lowest = std::max(from, place - target_length + 1);
+#if defined(__SSE2__)
+  if (place - lowest <= 16) return detail::first_part_in_front(text, target, lowest, place);
+#endif
+  for (int32_t c = lowest; c < place; ++c) {
+    int32_t k = 0;
+    while (c + k < place && text[c + k] == target[static_cast<size_t>(k)]) ++k;
+    if (c + k == place) return true;
   }
+  return false;
+}
+
+// The search of the target as it goes from element `from`, up to element `place` where an
+// occurrence stands: true when it finds that occurrence, false when a failed partial match
+// passes over it; `from` is left where the search would go on.
+bool search_reaches(const char* text, const Line& target, int32_t target_length, int32_t& from,
+                    int32_t place) {
+  while (from <= place) {
+    const int32_t at = detail::find_first(text, target[0], from, place);
+    if (at == place) return true;
+    const int32_t matched = detail::matched_at(text, target, target_length, at);
+    // A whole occurrence in front of `place` would be on the list in front of it.
+    from = at + matched + 1;
+  }
+  return false;
 }
 
 // Entry j among the entries whose piece has `key` in `groups`; the number of the group.
@@ -241,6 +500,22 @@ int32_t commonness(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return 2;
   if (c >= '0' && c <= '9') return 1;
   return 0;
+}
+
+// Whether texts a and b, placed somewhere in one line, can hold a column of it in common:
+// whether some placement of one against the other agrees in every column they share.
+// Assumed for texts longer than 32 characters, where working it out costs more than the
+// look around an insert that it spares.
+bool may_share_a_column(const Line& a, int32_t a_length, const Line& b, int32_t b_length) {
+  if (a_length > 32 || b_length > 32) return true;
+  for (int32_t shift = 1 - b_length; shift < a_length; ++shift) {
+    bool agrees = true;
+    for (int32_t k = std::max(shift, 0); agrees && k < std::min(a_length, shift + b_length); ++k) {
+      agrees = a[static_cast<size_t>(k)] == b[static_cast<size_t>(k - shift)];
+    }
+    if (agrees) return true;
+  }
+  return false;
 }
 
 // The offset in the target of the piece of three characters that stands for it: the piece
@@ -332,6 +607,62 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
           triple_key(entry.target[piece], entry.target[piece + 1], entry.target[piece + 2]), j);
     }
   }
+  index.longest_target = 0;
+  index.furthest_piece = 0;
+  for (int32_t j = 0; j < index.count; ++j) {
+    const auto at = static_cast<size_t>(j);
+    index.longest_target = std::max(index.longest_target, index.target_length[at]);
+    if (index.target_length[at] >= 2) {
+      index.furthest_piece = std::max(index.furthest_piece, index.piece_offset[at]);
+    }
+  }
+  for (int32_t g = 1; g <= index.groups_count; ++g) {
+    const auto k = static_cast<size_t>(g);
+    const uint64_t low = index.low[k];
+    const uint64_t high = index.high[k];
+    const bool one = (low == 0) != (high == 0) && ((low & (low - 1)) | (high & (high - 1))) == 0;
+    index.only_entry[k] = one ? static_cast<uint8_t>(1 + (low != 0 ? __builtin_ctzll(low)
+                                                                   : 64 + __builtin_ctzll(high)))
+                              : 0;
+  }
+  // What a substitution of each entry can do to the occurrences of the later ones on the
+  // lists: break one that holds a column of its target, make one that holds a column of
+  // its synonym.
+  for (int32_t i = 0; i < index.count; ++i) {
+    const auto at = static_cast<size_t>(i);
+    const Synonym& entry = table.entries[at];
+    uint8_t reach = index.synonym_length[at] == 0 ? kMakes : 0;
+    for (int32_t e = i + 1; e < index.count && reach != (kBreaks | kMakes | kHolds); ++e) {
+      const auto k = static_cast<size_t>(e);
+      if (index.target_length[k] < 2) continue;
+      const Line& target = table.entries[k].target;
+      if (may_share_a_column(entry.target, index.target_length[at], target,
+                             index.target_length[k])) {
+        reach |= kBreaks;
+      }
+      if (may_share_a_column(entry.synonym, index.synonym_length[at], target,
+                             index.target_length[k])) {
+        reach |= kMakes;
+      }
+      const std::string_view synonym(entry.synonym.data(),
+                                     static_cast<size_t>(index.synonym_length[at]));
+      if (synonym.find(
+              std::string_view(target.data(), static_cast<size_t>(index.target_length[k]))) !=
+          std::string_view::npos) {
+        reach |= kHolds;
+      }
+    }
+    index.reach[at] = reach;
+  }
+  index.target_pairs = {};
+  for (int32_t j = 0; j < index.count; ++j) {
+    const Line& target = table.entries[static_cast<size_t>(j)].target;
+    for (int32_t k = 0; k + 1 < index.target_length[static_cast<size_t>(j)]; ++k) {
+      const uint32_t key =
+          pair_key(target[static_cast<size_t>(k)], target[static_cast<size_t>(k + 1)]);
+      index.target_pairs[key / 64] |= uint64_t{1} << (key % 64);
+    }
+  }
   index.scan_count = 0;
 #if defined(__x86_64__) || defined(__i386__)
   index.scan_avx2 = __builtin_cpu_supports("avx2");
@@ -364,66 +695,100 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
 int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
                        const SynonymIndex& index, SubstitutionObserver* observer) {
   if (index.count == 0) return length;
-  // What the pieces of the line show. A substitution adds the pieces that hold a column of
-  // the text it inserts; an entry is only ever taken once, in table order, so one that a
-  // later entry's synonym brings in is never searched again.
-  Seen seen;
+  char* const text = line.data();
+  Occurrences found;
+  const Collect collect{line, length, table, index, found};
 #if defined(KALVO_SCAN_AVX2)
   if (index.scan_avx2 && index.scan_count > 0) {
-    scan_pieces(line, length - 1, index, seen);
+    scan_pieces(collect, length - 1);
   } else {
-    add_pieces<true>(line, 0, length - 1, index, seen);
+    collect_pieces(collect, 0, length - 1);
   }
 #else
-  add_pieces<true>(line, 0, length - 1, index, seen);
+  collect_pieces(collect, 0, length - 1);
 #endif
-  EntrySet pending = candidates(seen, index);
-  while (pending[0] != 0 || pending[1] != 0) {
-    const int32_t j =
-        pending[0] != 0 ? __builtin_ctzll(pending[0]) : 64 + __builtin_ctzll(pending[1]);
-    keep_behind(pending, j);
-    const Synonym& entry = table.entries[static_cast<size_t>(j)];
-    const int32_t target_length = index.target_length[static_cast<size_t>(j)];
-    const int32_t synonym_length = index.synonym_length[static_cast<size_t>(j)];
+  // Once an occurrence found no item, the entries behind the one at hand are searched the
+  // plain way, from the start of the line.
+  bool searching = found.full;
+  // Entry j puts its synonym at element `at`; false when that would pass column 255.
+  // Returns the element behind the synonym, or -1 when the search for the entry is over.
+  auto substitute = [&](int32_t j, int32_t at, bool& fits) {
+    const auto k = static_cast<size_t>(j);
+    const Synonym& entry = table.entries[k];
+    const int32_t target_length = index.target_length[k];
+    const int32_t synonym_length = index.synonym_length[k];
+    const int32_t behind = substitute_synonym(line, length, entry.target, target_length,
+                                              entry.synonym, synonym_length, at + 1);
+    if (behind < 0) {
+      if (observer != nullptr) observer->would_overflow(j, at + 1);
+      fits = false;
+      return -1;
+    }
+    if (observer != nullptr) observer->substituted(j, at + 1, target_length, synonym_length);
+    length = trimmed_length(line, length - target_length + synonym_length);
+    if (!searching) {
+      const Collect around{line, length, table, index, found};
+      substituted(found, around, j, at, target_length, synonym_length);
+      searching = found.full;
+    }
     // The search goes on behind each inserted synonym, so an entry whose synonym holds its
     // own target still comes to an end.
-    int32_t column = 1;
-    bool changed = false;
-    for (;;) {
-      // No occurrence begins behind the last place of the entry's piece, less the piece's
-      // offset in the target; a target of one character may begin anywhere.
-      const int32_t last_column =
-          target_length == 1 ? length
-                             : seen.last[index.group_of[static_cast<size_t>(j)]] + seen.grown -
-                                   index.piece_offset[static_cast<size_t>(j)] + 1;
-      // The place of an occurrence just replaced stays on record, so after the last one
-      // the search would start behind its bound; that costs no call.
-      if (column > last_column) break;
-      column = find_target(line, length, entry.target, target_length, column, last_column);
-      if (column == 0) break;
-      const int32_t at = column;
-      column = substitute_synonym(line, length, entry.target, target_length, entry.synonym,
-                                  synonym_length, at);
-      if (column < 0) {
-        if (observer != nullptr) observer->would_overflow(j, at);
-        return kSynonymsOverflow;
-      }
-      if (observer != nullptr) observer->substituted(j, at, target_length, synonym_length);
-      // Nothing behind the new text's last column holds anything.
-      length = trimmed_length(line, length - target_length + synonym_length);
-      seen.grown += std::max(synonym_length - target_length, 0);
-      // The pieces that hold a column of the synonym: from two columns in front of it.
-      add_pieces<false>(line, std::max(at - 3, 0), std::min(at - 1 + synonym_length, length - 1),
-                        index, seen);
-      changed = true;
-      if (column == 0) break;
+    return behind == 0 ? -1 : behind - 1;
+  };
+  // The search of entry j the plain way, from element `from` on.
+  auto search = [&](int32_t j, int32_t from, bool& fits) {
+    const auto k = static_cast<size_t>(j);
+    for (int32_t column = from + 1;;) {
+      column = find_target(line, length, table.entries[k].target, index.target_length[k], column,
+                           length);
+      if (column == 0) return;
+      const int32_t next = substitute(j, column - 1, fits);
+      if (next < 0) return;
+      column = next + 1;
     }
-    if (changed) {
-      pending = candidates(seen, index);
-      keep_behind(pending, j);
+  };
+  bool fits = true;
+  // The entries that the lists name, and those of one character, which every line is
+  // searched for; all of them once the lists are no longer whole.
+  for (int32_t j = -1; fits;) {
+    j = searching ? j + 1 : next_of(found.listed, index.single, j);
+    if (j < 0 || j >= index.count) break;
+    const auto k = static_cast<size_t>(j);
+    if (searching || !contains(found.listed, j)) {
+      search(j, 0, fits);
+      continue;
+    }
+    const Line& target = table.entries[k].target;
+    const int32_t target_length = index.target_length[k];
+    // The occurrences on the list, in the order of the line; the search would find each
+    // one unless a failed partial match that it began at an element from `from` on passes
+    // over it. Only where a first part of the target stands right in front of one is the
+    // search itself followed there.
+    int32_t from = 0;
+    for (int32_t x = found.head[k]; x >= 0;) {
+      const int32_t at = found.at[static_cast<size_t>(x)];
+      int32_t after = found.next[static_cast<size_t>(x)];
+      if (at < from || (may_be_hidden(text, target, target_length, from, at) &&
+                        !search_reaches(text, target, target_length, from, at))) {
+        x = after;
+        continue;
+      }
+      // The entry's occurrences that overlap this one are passed over with it.
+      while (after >= 0 && found.at[static_cast<size_t>(after)] < at + target_length) {
+        after = found.next[static_cast<size_t>(after)];
+      }
+      const int32_t next = substitute(j, at, fits);
+      if (next < 0) break;
+      // Once the lists are no longer whole, the items behind are not moved any more.
+      if (searching) {
+        search(j, next, fits);
+        break;
+      }
+      from = next;
+      x = after;
     }
   }
-  return length;
+  return fits ? length : kSynonymsOverflow;
 }
 
 void apply_synonyms(Line& line, const SynonymTable& table, int64_t line_number) {

@@ -14,14 +14,15 @@ void apply_synonyms(Line& line, const SynonymTable& table, int64_t line_number);
 
 // What the search needs of a table that no longer changes, worked out once: the lengths of
 // the texts, and for each entry one piece of its target, three adjacent characters (two
-// for a target of two), the piece that the fewest other targets share. A line that lacks
-// an entry's piece cannot hold its target, so most entries are passed over without a
-// search; and where the piece last stands bounds where the target can begin.
+// for a target of two), the piece that the fewest other targets share. The first pass over
+// a line looks for the pieces, and where one stands it checks the whole target of each
+// entry that the piece names, so that it knows every occurrence of every target in the
+// line before the first substitution.
 struct SynonymIndex {
   // Bit j of word j / 64 stands for entry j (counted from 0).
   using EntrySet = std::array<uint64_t, 2>;
   // A piece is known by a 12-bit key made from the low six bits of its characters; pieces
-  // that share a key only cost a search that finds nothing.
+  // that share a key only cost a check of a target that is not there.
   static constexpr int32_t kKeys = 64 * 64;
   using KeyGroups = std::array<uint8_t, kKeys>;
 
@@ -38,6 +39,8 @@ struct SynonymIndex {
   KeyGroups pair_group{};
   std::array<uint64_t, kMaxSynonyms + 1> low{};
   std::array<uint64_t, kMaxSynonyms + 1> high{};
+  // For a group of one entry, that entry plus 1; 0 for a group of several.
+  std::array<uint8_t, kMaxSynonyms + 1> only_entry{};
   // The keys that have a group, so that indexing another table clears only those.
   std::array<uint16_t, kMaxSynonyms> triple_keys{};
   std::array<uint16_t, kMaxSynonyms> pair_keys{};
@@ -48,6 +51,22 @@ struct SynonymIndex {
   // target the piece begins (0 for the first characters).
   std::array<uint8_t, kMaxSynonyms> group_of{};
   std::array<int32_t, kMaxSynonyms> piece_offset{};
+  // The longest target, and the furthest that a piece begins in its target: how far
+  // around an inserted synonym an occurrence that it makes or breaks can begin.
+  int32_t longest_target = 0;
+  int32_t furthest_piece = 0;
+  // For each entry, whether a later entry's target (of two characters or more) can share
+  // a column with its target (kBreaks) or with its synonym (kMakes), placed anywhere: only
+  // then can a substitution break or make an occurrence of a later entry.
+  static constexpr uint8_t kBreaks = 1;
+  static constexpr uint8_t kMakes = 2;
+  // And whether one stands whole inside its synonym: otherwise an occurrence that the
+  // synonym makes stands across one of its ends, where two columns of the line stand next
+  // to each other in that target.
+  static constexpr uint8_t kHolds = 4;
+  std::array<uint8_t, kMaxSynonyms> reach{};
+  // The pair keys of every two adjacent characters of every target, as bits.
+  std::array<uint64_t, 64> target_pairs{};
   // For a table of at most kScanEntries entries, on a processor with AVX2, the first pass
   // over a line compares the first two characters of each entry's piece with the line, 32
   // columns at a time, instead of looking up the key of every column: `scan_first` and
@@ -65,8 +84,10 @@ struct SynonymIndex {
 void index_synonyms(const SynonymTable& table, SynonymIndex& index);
 
 // apply_synonyms for a line whose trimmed_length is `length`, with the index of the table.
-// Returns the trimmed_length of the line afterwards; no column behind the longer of the
-// two lengths is written.
+// Returns the trimmed_length of the line afterwards. Behind it the line holds only blanks
+// and NULs, as it did behind `length`: the substitutions write the columns up to the
+// longest the line grows to on the way, and each one that shortens the line blanks the
+// columns it gives up.
 int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
                        const SynonymIndex& index, int64_t line_number);
 

@@ -154,8 +154,11 @@ TEST(ApplySynonyms, LineThatWouldPassColumn255StopsTheRunWithCode2000) {
 // The table applied as plainly as it can be said: entry by entry, the search column by
 // column with its resumption behind a failing column, the text rebuilt for every
 // substitution. False when a substitution would pass column 255.
-bool plain_application(std::string& text, const Entries& entries) {
-  for (const auto& [target, synonym] : entries) {
+using Substitutions = std::vector<std::pair<int32_t, int32_t>>;
+
+bool plain_application(std::string& text, const Entries& entries, Substitutions* made = nullptr) {
+  for (size_t j = 0; j < entries.size(); ++j) {
+    const auto& [target, synonym] = entries[j];
     size_t from = 0;
     for (;;) {
       size_t found = std::string::npos;
@@ -172,6 +175,8 @@ bool plain_application(std::string& text, const Entries& entries) {
       }
       if (found == std::string::npos) break;
       if (text.size() - target.size() + synonym.size() > 255) return false;
+      if (made != nullptr)
+        made->emplace_back(static_cast<int32_t>(j), static_cast<int32_t>(found + 1));
       const bool ends_the_line = found + target.size() == text.size();
       text = text.substr(0, found) + synonym + text.substr(found + target.size());
       if (ends_the_line && found > 0) break;
@@ -314,6 +319,134 @@ TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherLook) {
           ASSERT_EQ(length, kSynonymsOverflow);
         }
       }
+    }
+  }
+}
+
+// What kalvo-check's observer is told: every substitution, in order.
+class Recorder : public SubstitutionObserver {
+ public:
+  void substituted(int32_t entry, int32_t column, int32_t, int32_t) override {
+    made.emplace_back(entry, column);
+  }
+  void would_overflow(int32_t entry, int32_t column) override { overflow = {entry, column}; }
+  Substitutions made;
+  std::pair<int32_t, int32_t> overflow{-1, -1};
+};
+
+// The search resumes behind a failed partial match, so an occurrence that begins inside
+// one is not found; the first pass knows every occurrence, and only where a first part of
+// the target stands in front of one is the search followed there.
+TEST(ApplySynonyms, AnOccurrenceInsideAFailedPartialMatchIsNotFound) {
+  const PipelineCase cases[] = {
+      {"a run of the first character hides the end", {{"AAAB", "X"}}, "AAAAB", "AAAAB"},
+      {"a hidden occurrence between found ones", {{"AAAB", "X"}}, "AAAB AAAAB AAAB", "X AAAAB X"},
+      {"a longer run", {{"AAAB", "X"}}, "AAAAAAAAB AAB AAAB", "AAAAAAAAB AAB X"},
+      {"a pair behind its first character", {{"AB", "X"}}, "AAB AB", "AAB X"},
+      {"a chain where every partial match hides the next", {{"AB", "X"}}, "AAAAB", "AAAAB"},
+      {"a repeated first part", {{"ABAC", "X"}}, "ABABAC ABAC", "ABABAC X"},
+      {"a partial match whose failing column is the next one's start",
+       {{"ABC", "X"}},
+       "ABABC",
+       "ABABC"},
+      {"the failing column is passed over too", {{"ABC", "X"}}, "ABXABC", "ABXX"},
+      {"a later entry finds what an earlier one's partial match hid",
+       {{"ABC", "X"}, {"BC", "Y"}},
+       "ABABC",
+       "ABAY"},
+      {"an insert in front of a chain starts it afresh", {{"Q", "B"}, {"AB", "X"}}, "AQAB", "XX"},
+  };
+  for (const PipelineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected = c.line;
+    ASSERT_TRUE(plain_application(expected, c.entries));
+    ASSERT_EQ(expected, c.expected);
+    const SynonymTable table = make_table(c.entries);
+    Line line = make_line(c.line);
+    apply_synonyms(line, table, 1);
+    EXPECT_EQ(all_columns(line), all_columns(make_line(c.expected)));
+  }
+}
+
+// Lines made of the targets themselves, as dense as they come, and chains of a target's
+// first part (runs of A for AAAB), with tables of up to 100 entries over two or three
+// letters: many occurrences a line, overlapping, hidden, broken and made by the inserts.
+// The line and the substitutions that the observer is told of, in order, must be the
+// plain application's.
+TEST(ApplySynonyms, AgreesWithThePlainApplicationOnDenseLinesAndChains) {
+  RandomText random(2718);
+  auto next = [&](uint32_t n) { return random.next(n); };
+  static SynonymIndex index;
+  for (int32_t round = 0; round < 3000; ++round) {
+    const char* const alphabet = round % 2 == 0 ? "AAAAAAB" : "AABBABC";
+    auto word = [&](uint32_t min_length, uint32_t max_length) {
+      return random.word(min_length, max_length, alphabet);
+    };
+    Entries entries;
+    const uint32_t count = round % 5 == 0 ? 100 : 1 + next(30);
+    for (uint32_t j = 0; j < count; ++j) {
+      std::string target = next(3) == 0 ? std::string(1 + next(4), 'A') + "B" : word(2, 5);
+      entries.emplace_back(target, next(4) == 0 ? target.substr(1) + "A" : word(1, 5));
+    }
+    const SynonymTable table = make_table(entries);
+    index_synonyms(table, index);
+    for (int32_t k = 0; k < 4; ++k) {
+      std::string text;
+      const size_t length = next(3) == 0 ? 250 : 30 + next(60);
+      while (text.size() < length) {
+        text += next(3) == 0 ? word(1, 4) : entries[next(count)].first;
+        if (next(4) == 0) text += ' ';
+      }
+      text = std::string(line_text(make_line(text)));
+      std::string expected = text;
+      Substitutions made;
+      const bool fits = plain_application(expected, entries, &made);
+      SCOPED_TRACE(testing::Message() << "round " << round << " line " << text);
+      Recorder recorder;
+      Line line = make_line(text);
+      const int32_t length_after =
+          apply_synonyms(line, trimmed_length(line), table, index, &recorder);
+      if (fits) {
+        ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
+        ASSERT_EQ(length_after, trimmed_length(line));
+        ASSERT_EQ(recorder.made, made);
+      } else {
+        ASSERT_EQ(length_after, kSynonymsOverflow);
+        ASSERT_EQ(recorder.made, made);
+        ASSERT_NE(recorder.overflow.first, -1);
+      }
+    }
+  }
+}
+
+// A line can hold more occurrences than the lists of the first pass take (every column of
+// a line of A and B begins one of the four pairs, and one of the eight triples); then the
+// entries behind are searched the plain way, with the same result.
+TEST(ApplySynonyms, MoreOccurrencesThanTheListsHoldAreStillAllFound) {
+  RandomText random(31);
+  static SynonymIndex index;
+  for (int32_t round = 0; round < 200; ++round) {
+    Entries entries;
+    for (const char* target : {"AB", "BA", "AAB", "ABA", "BAB", "BBA", "AA", "BB", "AAA", "BBB"}) {
+      entries.emplace_back(target, round % 2 == 0 ? "A" : "BA");
+    }
+    std::string text;
+    while (text.size() < 250) text += "AB"[random.next(2)];
+    std::string expected = text;
+    Substitutions made;
+    const bool fits = plain_application(expected, entries, &made);
+    SCOPED_TRACE(testing::Message() << "round " << round << " line " << text);
+    const SynonymTable table = make_table(entries);
+    index_synonyms(table, index);
+    Recorder recorder;
+    Line line = make_line(text);
+    const int32_t length = apply_synonyms(line, trimmed_length(line), table, index, &recorder);
+    ASSERT_EQ(recorder.made, made);
+    if (fits) {
+      ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
+      ASSERT_EQ(length, trimmed_length(line));
+    } else {
+      ASSERT_EQ(length, kSynonymsOverflow);
     }
   }
 }

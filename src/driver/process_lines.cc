@@ -60,8 +60,10 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
     // The line's length is carried from step to step: each knows where its text ends.
     int32_t length = trimmed_length(g_line, columns);
     if (!is_comment(g_line[0])) {
-      // The substitutions write no column behind the longer of the line's text before and
-      // after them, and the split none behind its new text, which is never shorter.
+      // Behind the substitutions' result the line holds only blanks and NULs: they write
+      // the columns up to the longest the line grows to on the way, and each one that
+      // shortens it blanks the columns it gives up. The split writes none behind its new
+      // text, which is never shorter.
       if (g_index.count != 0) length = apply_synonyms(g_line, length, table, g_index, line_number);
       if (split_statements(g_line, length, kSeparator, kBreakMark, kSeparatorText, kBreakText,
                            length) != 0) {

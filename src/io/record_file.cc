@@ -92,6 +92,17 @@ IoStatus open_in_first_mode(RecordFile& file, const std::array<int, 3>& modes,
 }
 
 IoStatus fill_buffer(RecordFile& file) {
+  if (file.in_memory) {
+    const size_t n =
+        std::min({file.memory_left, std::clamp<size_t>(file.read_size, 1, file.buffer.size())});
+    std::memcpy(file.buffer.data(), file.memory, n);
+    file.memory += n;
+    file.memory_left -= n;
+    file.pos = 0;
+    file.end = n;
+    file.at_eof = n == 0;
+    return 0;
+  }
   for (;;) {
     const ssize_t got = ::read(file.fd, file.buffer.data(),
                                std::clamp<size_t>(file.read_size, 1, file.buffer.size()));
@@ -156,6 +167,22 @@ IoStatus open_existing(RecordFile& file, std::string_view name) {
   if (file.fd >= 0) return EBUSY;
   if (const IoStatus status = form_name(file, name); status != 0) return status;
   return open_in_first_mode(file, kReadingModes, false);
+}
+
+IoStatus open_memory(RecordFile& file, std::string_view bytes, std::string_view name) {
+  if (file.fd >= 0 || file.in_memory) return EBUSY;
+  if (name.size() >= file.name.size()) name = name.substr(0, file.name.size() - 1);
+  std::memcpy(file.name.data(), name.data(), name.size());
+  file.name[name.size()] = '\0';
+  file.in_memory = true;
+  file.memory = bytes.data();
+  file.memory_left = bytes.size();
+  file.pos = 0;
+  file.end = 0;
+  file.at_eof = false;
+  file.writing = false;
+  file.cut_before_first_write = false;
+  return 0;
 }
 
 IoStatus open_or_create(RecordFile& file, std::string_view name) {
@@ -236,7 +263,7 @@ template <bool kInfo>
 [[gnu::always_inline]] inline IoStatus read_record_into(RecordFile& file, Line& line,
                                                         int32_t& columns,
                                                         [[maybe_unused]] RecordInfo* info) {
-  if (file.fd < 0) return EBADF;
+  if (file.fd < 0 && !file.in_memory) return EBADF;
 
   // A record that lies whole in the block, begins with data and ends with its LF: one scan
   // finds where its data ends, and that is all there is to do.
@@ -460,6 +487,13 @@ IoStatus write_record(RecordFile& file, const Line& text, int32_t n) {
 }
 
 IoStatus close_file(RecordFile& file) {
+  if (file.in_memory) {
+    file.in_memory = false;
+    file.memory = nullptr;
+    file.memory_left = 0;
+    file.pos = file.end = 0;
+    return 0;
+  }
   if (file.fd < 0) return 0;
   // Only a file being written holds records back; a read buffer is simply dropped.
   IoStatus status = 0;

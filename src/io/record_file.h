@@ -34,6 +34,10 @@ struct RecordFile {
   std::array<char, 520> name{};
   // The most one read asks for; tests and fuzzing make it small to move block boundaries.
   size_t read_size = kRecordBlockSize;
+  // Opened by open_memory: the blocks come from memory[0, memory_left) instead of fd.
+  bool in_memory = false;
+  const char* memory = nullptr;
+  size_t memory_left = 0;
   std::array<char, kRecordBlockSize> buffer;
 };
 
@@ -44,6 +48,11 @@ IoStatus open_existing(RecordFile& file, std::string_view name);
 // Opens the file when it exists, leaving its content until the first record is written;
 // else creates it empty.
 IoStatus open_or_create(RecordFile& file, std::string_view name);
+
+// Opens `bytes` to be read as the content of a file called `name` (for reports); they must
+// stay in place until the file is closed. For text that is in no file, such as an editor's
+// unsaved text.
+IoStatus open_memory(RecordFile& file, std::string_view bytes, std::string_view name);
 
 // Reads the next record into `line`, blanks behind its data. -1 at the end of the data.
 IoStatus read_record(RecordFile& file, Line& line);

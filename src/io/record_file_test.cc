@@ -42,9 +42,16 @@ class RecordFileTest : public ::testing::Test {
 
 // Reads every record of `bytes`, with reads of at most `read_size` bytes; each record
 // as its trimmed text (only trailing blanks of these fixtures are padding).
-std::vector<std::string> read_all(const std::string& file_name, size_t read_size) {
+// `in_memory`: the same bytes read through open_memory instead of the file.
+std::vector<std::string> read_all(const std::string& file_name, size_t read_size,
+                                  const std::string* in_memory = nullptr) {
   auto file = std::make_unique<RecordFile>();
-  EXPECT_EQ(open_existing(*file, file_name), 0);
+  if (in_memory != nullptr) {
+    EXPECT_EQ(open_memory(*file, *in_memory, "unsaved"), 0);
+    EXPECT_EQ(open_memory(*file, *in_memory, "unsaved"), EBUSY);
+  } else {
+    EXPECT_EQ(open_existing(*file, file_name), 0);
+  }
   file->read_size = read_size;
   std::vector<std::string> records;
   Line line;
@@ -108,6 +115,8 @@ TEST_F(RecordFileTest, RecordsAreTheSameWhateverTheBlockSize) {
     for (const std::string& record : c.records) expected.push_back(padded(record));
     for (const size_t read_size : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, kRecordBlockSize}) {
       EXPECT_EQ(read_all(path("in"), read_size), expected) << c.name << ", reads of " << read_size;
+      EXPECT_EQ(read_all("", read_size, &c.bytes), expected)
+          << c.name << ", from memory, reads of " << read_size;
     }
   }
 }

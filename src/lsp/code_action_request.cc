@@ -1,4 +1,7 @@
 // textDocument/codeAction: the quick fixes of the diagnostics the client sends along.
+#include <filesystem>
+
+#include "lsp/checking.h"
 #include "lsp/code_actions.h"
 #include "lsp/feature_context.h"
 #include "lsp/feature_requests.h"
@@ -46,8 +49,10 @@ Json code_action_request(Session& session, const Json& params) {
   if (!wants_quick_fixes(context)) return actions;
 
   const TextLines text = text_of(document);
-  const bool synonym_file = is_synonym_file(session, document);
-  std::unique_ptr<SynonymsInUse> synonyms;
+  const SynonymState* synonyms = synonyms_of(session, document);
+  const bool synonym_file = synonyms == nullptr && !is_checked(document) && !document.path.empty();
+  // The documents that use the synonym file, read once for all its diagnostics.
+  bool users_read = false;
   std::vector<std::string_view> users;
   std::vector<TextLines> user_texts;
   for (const Json& diagnostic : diagnostics) {
@@ -57,13 +62,14 @@ Json code_action_request(Session& session, const Json& params) {
     const RecordPlace place = record_place(
         text, range_from_json(*range, "context.diagnostics.range").start, session.encoding);
     std::optional<Fix> fix;
-    if (*code == "tab-continuation" && !synonym_file) {
-      if (synonyms == nullptr) synonyms = synonyms_of(session, document);
-      fix = tab_continuation_fix(text.text, *synonyms->table, synonyms->settings, place.record,
+    if (*code == "tab-continuation" && synonyms != nullptr) {
+      fix = tab_continuation_fix(text.text, synonyms->table, synonyms->settings, place.record,
                                  place.column);
     } else if (*code == "duplicate-target" && synonym_file) {
-      if (user_texts.empty()) {
-        user_texts = documents_using(session, document.uri);
+      if (!users_read) {
+        users_read = true;
+        user_texts = documents_using(
+            session, std::filesystem::path(document.path).lexically_normal().generic_string());
         for (const TextLines& user : user_texts) users.push_back(user.text);
       }
       fix = duplicate_target_fix(text.text, place.record, users);

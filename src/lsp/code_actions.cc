@@ -8,7 +8,6 @@
 #include "check/check_synonym_file.h"
 #include "lsp/positions.h"
 #include "lsp/references.h"
-#include "lsp/text_records.h"
 
 namespace kalvo::lsp {
 namespace {
@@ -26,7 +25,7 @@ bool check_text(std::string_view text, const SynonymTable& table, const CheckSet
                 CheckedText& out) {
   const auto file = std::make_unique<RecordFile>();
   const auto checker = std::make_unique<InputChecker>(table, settings);
-  IoStatus status = open_text(*file, text);
+  IoStatus status = open_memory(*file, text, "");
   if (status == 0) status = checker->check(*file, 1, &out.report, &out.output);
   (void)close_file(*file);
   out.report.sort();
@@ -45,7 +44,7 @@ bool read_synonym_text(std::string_view text, SynonymsRead& out) {
   // Every check, so that nothing else said about the file may change unseen.
   CheckSet checks;
   for (bool& on : checks.on) on = true;
-  IoStatus status = open_text(*file, text);
+  IoStatus status = open_memory(*file, text, "");
   if (status == 0) status = check_synonym_file(*file, *out.table, out.file, checks, out.report);
   (void)close_file(*file);
   out.report.sort();
@@ -173,10 +172,10 @@ std::optional<Fix> duplicate_target_fix(std::string_view synonym_text, int64_t l
     KalvoOutput old_output;
     KalvoOutput new_output;
     const auto file = std::make_unique<RecordFile>();
-    IoStatus status = open_text(*file, document);
+    IoStatus status = open_memory(*file, document, "");
     if (status == 0) status = build_output_map(*file, *before.table, old_output);
     (void)close_file(*file);
-    if (status == 0) status = open_text(*file, document);
+    if (status == 0) status = open_memory(*file, document, "");
     if (status == 0) status = build_output_map(*file, *after.table, new_output);
     (void)close_file(*file);
     if (status != 0 || old_output.text != new_output.text ||

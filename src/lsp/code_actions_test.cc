@@ -11,30 +11,6 @@
 namespace kalvo::lsp {
 namespace {
 
-std::string edited(std::string_view text, const RecordEdit& edit) {
-  const LineIndex lines = index_lines(text);
-  std::string changed(text);
-  const size_t at = lines.record_starts[static_cast<size_t>(edit.record - 1)] +
-                    static_cast<size_t>(edit.column - 1);
-  changed.replace(at, static_cast<size_t>(edit.removed), edit.inserted);
-  return changed;
-}
-
-struct Checked {
-  std::vector<Finding> findings;
-  KalvoOutput output;
-};
-
-Checked check(const SynonymTable& table, std::string_view text) {
-  Checked out;
-  Report report;
-  TextFile file(text);
-  const auto checker = std::make_unique<InputChecker>(table, CheckSettings{});
-  EXPECT_EQ(checker->check(file.open(), 1, &report, &out.output), 0);
-  out.findings = report.findings;
-  return out;
-}
-
 bool has(const std::vector<Finding>& findings, Check check) {
   return std::any_of(findings.begin(), findings.end(),
                      [&](const Finding& f) { return f.check == check; });

@@ -9,16 +9,15 @@ namespace kalvo::lsp {
 
 Json definition_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
-  const Position at = position_from_json(object_member(params, "position", "position"), "position");
+  const RecordPlace place = request_place(session, document, params);
   const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
-  if (kvx == nullptr) return nullptr;
-  const RecordPlace place = record_place(kvx->text, at, session.encoding);
-  if (place.column > kLineWidth) return nullptr;
-  const SynonymsInUse& synonyms = *kvx->synonyms;
-  const int64_t line = definition_line_at(kvx->facts.substitutions, synonyms.synonyms, place.record,
+  if (kvx == nullptr || place.column > kLineWidth) return nullptr;
+  const SynonymState& synonyms = *kvx->synonyms;
+  const int64_t line = definition_line_at(kvx->facts.substitutions, synonyms.file, place.record,
                                           static_cast<int32_t>(place.column));
   if (line == 0) return nullptr;
-  return location(synonyms.file, record_range(synonyms.file, line, session.encoding));
+  const TextLines file = text_of(synonyms);
+  return location(file, record_range(file, line, session.encoding));
 }
 
 }  // namespace kalvo::lsp

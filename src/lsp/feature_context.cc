@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "lsp/checking.h"
+#include "lsp/message_reader.h"
 #include "lsp/protocol.h"
 #include "lsp/session.h"
-#include "lsp/text_records.h"
+#include "lsp/synonym_files.h"
 #include "lsp/uri.h"
 
 namespace kalvo::lsp {
@@ -16,81 +16,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kSynonymFileName = "kalvo.syn";
+// At most as many files of the workspace folder as the diagnostics look at.
+constexpr size_t kMaxWorkspaceFiles = 10000;
 
-bool read_whole_file(const fs::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), {});
-  return true;
-}
+std::string normal_path(const fs::path& path) { return path.lexically_normal().generic_string(); }
 
-// The text of a file: the editor's when it is open there, else what is on disk.
-bool text_of_path(Session& session, const std::string& path, TextLines& out) {
-  out.uri = uri_of_path(path);
-  if (const Document* open = session.documents.find(out.uri)) {
-    out = text_of(*open);
-    return true;
+const Document* open_at(const Session& session, const std::string& path) {
+  for (const auto& [uri, document] : session.documents.all()) {
+    if (!document.path.empty() && normal_path(document.path) == path) return &document;
   }
-  if (!read_whole_file(path, out.text)) return false;
-  out.lines = index_lines(out.text);
-  return true;
-}
-
-// kalvo.syn in the document's folder, else in the nearest one above inside the workspace
-// folder.
-std::string synonym_path_for(Session& session, const std::string& document_path) {
-  if (document_path.empty()) return {};
-  fs::path root = fs::path(session.workspace_folder).lexically_normal();
-  if (!root.empty() && !root.has_filename()) root = root.parent_path();
-  for (fs::path folder = fs::path(document_path).parent_path().lexically_normal();;
-       folder = folder.parent_path()) {
-    std::error_code error;
-    const fs::path candidate = folder / kSynonymFileName;
-    if (session.documents.find(uri_of_path(candidate.string())) != nullptr ||
-        fs::is_regular_file(candidate, error)) {
-      return candidate.string();
-    }
-    if (root.empty() || folder == root || folder == folder.parent_path()) return {};
-    const fs::path relative = folder.lexically_relative(root);
-    if (relative.empty() || *relative.begin() == "..") return {};
-  }
-}
-
-std::unique_ptr<SynonymsInUse> read_synonyms_in_use(TextLines file) {
-  auto in_use = std::make_unique<SynonymsInUse>();
-  in_use->file = std::move(file);
-  in_use->synonyms.source.name = fs::path(path_of_uri(in_use->file.uri)).filename().string();
-  if (in_use->file.uri.empty()) {
-    in_use->synonyms.source.table = in_use->table.get();
-    return in_use;
-  }
-  const auto records = std::make_unique<RecordFile>();
-  Report report;
-  if (open_text(*records, in_use->file.text) == 0) {
-    (void)check_synonym_file(*records, *in_use->table, in_use->synonyms, CheckSet{}, report);
-  }
-  (void)close_file(*records);
-  return in_use;
+  return nullptr;
 }
 
 }  // namespace
+
+TextLines text_of(const Document& document) {
+  return TextLines{document.uri, document.text, document.lines};
+}
+
+TextLines text_of(const SynonymState& synonyms) {
+  return TextLines{synonyms.uri, synonyms.text, synonyms.lines};
+}
 
 RecordPlace record_place(const TextLines& text, Position position, PositionEncoding encoding) {
   const size_t offset = offset_of(text.text, text.lines, position, encoding);
   RecordPlace place;
   if (text.lines.record_starts.empty()) return place;
-  place.record = record_of_offset(text.lines, offset);
-  // The empty line behind a last LF is no record.
   if (offset == text.text.size() && text.text.back() == '\n') {
     place.record = static_cast<int64_t>(text.lines.record_starts.size()) + 1;
-    place.column = 1;
     return place;
   }
+  place.record = record_of_offset(text.lines, offset);
   place.column = static_cast<int64_t>(
                      offset - text.lines.record_starts[static_cast<size_t>(place.record - 1)]) +
                  1;
   return place;
+}
+
+RecordPlace request_place(const Session& session, const Document& document, const Json& params) {
+  const Position at = position_from_json(object_member(params, "position", "position"), "position");
+  return record_place(text_of(document), at, session.encoding);
 }
 
 TextRange columns_range(const TextLines& text, int64_t record, int64_t first, int64_t last,
@@ -112,58 +77,77 @@ Json location(const TextLines& text, const TextRange& range) {
   return Json{{"uri", text.uri}, {"range", to_json(range)}};
 }
 
-TextLines text_of(const Document& document) {
-  return TextLines{document.uri, document.text, document.lines};
+std::string shown_name(const Session& session, const SynonymState& synonyms) {
+  if (synonyms.path.empty()) return std::string(kSynonymFileName);
+  if (!session.workspace_folder.empty()) {
+    const fs::path relative =
+        fs::path(synonyms.path).lexically_relative(fs::path(session.workspace_folder));
+    if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
+  }
+  return synonyms.path;
 }
 
-bool is_synonym_file(Session&, const Document& document) {
-  return fs::path(document.path).filename() == kSynonymFileName;
-}
-
-std::unique_ptr<SynonymsInUse> synonyms_of(Session& session, const Document& document) {
-  TextLines file;
-  const std::string path = synonym_path_for(session, document.path);
-  if (!path.empty() && !text_of_path(session, path, file)) file = TextLines{};
-  return read_synonyms_in_use(std::move(file));
-}
-
-std::unique_ptr<SynonymsInUse> synonyms_in(Session&, const Document& document) {
-  return read_synonyms_in_use(text_of(document));
+const SynonymState* synonyms_of(const Session& session, const Document& document) {
+  if (!is_checked(document)) return nullptr;
+  const Workspace& workspace = *session.workspace;
+  const auto check = workspace.checks.find(document.uri);
+  if (check == workspace.checks.end()) return nullptr;
+  const auto state = workspace.synonym_files.find(check->second.synonyms);
+  return state == workspace.synonym_files.end() ? nullptr : state->second.get();
 }
 
 std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& document) {
-  if (is_synonym_file(session, document)) return nullptr;
+  const SynonymState* synonyms = synonyms_of(session, document);
+  if (synonyms == nullptr) return nullptr;
   auto kvx = std::make_unique<KvxDocument>();
   kvx->text = text_of(document);
-  kvx->synonyms = synonyms_of(session, document);
-  if (read_document_facts(document.text, *kvx->synonyms->table, kvx->facts) != 0) return nullptr;
+  kvx->synonyms = synonyms;
+  if (read_document_facts(document.text, synonyms->table, kvx->facts) != 0) return nullptr;
   return kvx;
 }
 
-std::vector<TextLines> documents_using(Session& session, std::string_view synonym_uri) {
+std::unique_ptr<SynonymState> synonym_file_in(Session& session, const Document& document) {
+  if (is_checked(document) || document.path.empty()) return nullptr;
+  Workspace& workspace = *session.workspace;
+  return load_synonyms(normal_path(document.path), &document.text, document.uri, workspace.settings,
+                       *workspace.scratch);
+}
+
+std::vector<TextLines> documents_using(Session& session, const std::string& synonym_path) {
+  const Workspace& workspace = *session.workspace;
   std::vector<TextLines> found;
-  for (const auto& [uri, document] : session.documents.all()) {
-    if (is_synonym_file(session, document)) continue;
-    if (uri_of_path(synonym_path_for(session, document.path)) == synonym_uri) {
-      found.push_back(text_of(document));
-    }
+  for (const auto& [uri, check] : workspace.checks) {
+    const Document* document = session.documents.find(uri);
+    if (document != nullptr && check.synonyms == synonym_path) found.push_back(text_of(*document));
   }
   if (session.workspace_folder.empty()) return found;
+  std::vector<std::string> paths;
   std::error_code error;
   fs::recursive_directory_iterator it(session.workspace_folder,
                                       fs::directory_options::skip_permission_denied, error);
-  std::vector<std::string> paths;
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->path().extension() != ".kvx" || !it->is_regular_file(error)) continue;
-    paths.push_back(it->path().string());
+  for (; !error && it != fs::recursive_directory_iterator() && paths.size() < kMaxWorkspaceFiles;
+       it.increment(error)) {
+    if (it->path().extension() == ".kvx" && it->is_regular_file(error)) {
+      paths.push_back(normal_path(it->path()));
+    }
   }
   // In a fixed order, whatever the file system's.
   std::sort(paths.begin(), paths.end());
+  const auto exists = [&](const std::string& path) {
+    std::error_code missing;
+    return open_at(session, normal_path(path)) != nullptr || fs::is_regular_file(path, missing);
+  };
   for (const std::string& path : paths) {
-    if (session.documents.find(uri_of_path(path)) != nullptr) continue;
-    if (uri_of_path(synonym_path_for(session, path)) != synonym_uri) continue;
+    if (open_at(session, path) != nullptr) continue;
+    const std::string synonyms =
+        synonym_file_for(path, session.workspace_folder, workspace.settings.synonyms, exists);
+    if (synonyms != synonym_path) continue;
     TextLines text;
-    if (text_of_path(session, path, text)) found.push_back(std::move(text));
+    std::string problem;
+    if (!read_whole_file(path, kMaxMessageBytes, text.text, problem)) continue;
+    text.uri = uri_of_path(path);
+    text.lines = index_lines(text.text);
+    found.push_back(std::move(text));
   }
   return found;
 }

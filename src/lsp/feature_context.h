@@ -1,6 +1,6 @@
 // What the feature requests share: where a request's position is in kalvo's records and
 // columns, the editor ranges of record columns, and the synonym file a document is read
-// with.
+// with (the workspace's, as the diagnostics read it).
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "check/check_input.h"
-#include "check/check_synonym_file.h"
 #include "lsp/document_facts.h"
 #include "lsp/document_store.h"
 #include "lsp/json_rpc.h"
 #include "lsp/positions.h"
-#include "synonyms/synonym_table.h"
+#include "lsp/workspace.h"
 
 namespace kalvo::lsp {
 
@@ -28,13 +26,20 @@ struct TextLines {
   LineIndex lines;
 };
 
-// A place in kalvo's terms: a record (from 1) and a byte column (from 1).
+TextLines text_of(const Document& document);
+TextLines text_of(const SynonymState& synonyms);
+
+// A place in kalvo's terms: a record (from 1) and a byte column (from 1). The empty line
+// behind a last LF is the record behind the last.
 struct RecordPlace {
   int64_t record = 1;
   int64_t column = 1;
 };
 
 RecordPlace record_place(const TextLines& text, Position position, PositionEncoding encoding);
+
+// params.position of a request on `document`, as a place in it.
+RecordPlace request_place(const Session& session, const Document& document, const Json& params);
 
 // Columns first..last (both included) of `record`, as the editor's range.
 TextRange columns_range(const TextLines& text, int64_t record, int64_t first, int64_t last,
@@ -45,39 +50,32 @@ TextRange record_range(const TextLines& text, int64_t record, PositionEncoding e
 // {"uri": ..., "range": ...}
 Json location(const TextLines& text, const TextRange& range);
 
-// The synonym file a .kvx document is read with, read as kalvo reads it.
-struct SynonymsInUse {
-  // Empty when there is none: the table is empty, as kalvo has it.
-  TextLines file;
-  std::unique_ptr<SynonymTable> table = std::make_unique<SynonymTable>();
-  SynonymFile synonyms;
-  CheckSettings settings;
-};
+// The synonym file's name as the features show it: relative to the workspace folder when
+// it lies inside it.
+std::string shown_name(const Session& session, const SynonymState& synonyms);
 
-// The open document as a text with its lines.
-TextLines text_of(const Document& document);
-
-// Whether the open document is a synonym file rather than a .kvx source.
-bool is_synonym_file(Session& session, const Document& document);
-
-// The synonym file of the .kvx document.
-std::unique_ptr<SynonymsInUse> synonyms_of(Session& session, const Document& document);
-
-// The synonym file that the open document is.
-std::unique_ptr<SynonymsInUse> synonyms_in(Session& session, const Document& document);
+// The workspace's state of the synonym file that the .kvx document is checked with; none
+// for a document that is not checked (not a .kvx source).
+const SynonymState* synonyms_of(const Session& session, const Document& document);
 
 // A .kvx document with what the features need of it.
 struct KvxDocument {
   TextLines text;
-  std::unique_ptr<SynonymsInUse> synonyms;
+  // The workspace's state of its synonym file.
+  const SynonymState* synonyms = nullptr;
   DocumentFacts facts;
 };
 
-// None for a synonym file, or where the text cannot be read.
+// None for a document that is not checked (not a .kvx source), or whose text cannot be
+// read.
 std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& document);
 
-// The .kvx texts that are read with the synonym file `synonym_uri`: the open documents and
-// the .kvx files of the workspace folder that are not open.
-std::vector<TextLines> documents_using(Session& session, std::string_view synonym_uri);
+// The synonym file that the open document is, as the workspace has it or read now; none
+// for a .kvx source.
+std::unique_ptr<SynonymState> synonym_file_in(Session& session, const Document& document);
+
+// The .kvx texts that are read with the synonym file at `synonym_path`: the open documents
+// and the .kvx files of the workspace folder that are not open, in that order.
+std::vector<TextLines> documents_using(Session& session, const std::string& synonym_path);
 
 }  // namespace kalvo::lsp

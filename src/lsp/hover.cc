@@ -64,12 +64,13 @@ void append_stop(std::string& out, const KalvoOutput& output, int64_t record) {
   out += "; nothing of this line is written.";
 }
 
-void append_definition(std::string& out, const SynonymFile& synonyms, int32_t entry) {
+void append_definition(std::string& out, const SynonymFile& synonyms, std::string_view file_name,
+                       int32_t entry) {
   const int64_t line = synonyms.source.line_of_entry[static_cast<size_t>(entry)];
   out += "- ";
   append_code(out, synonyms.lines[static_cast<size_t>(line - 1)]);
   out += " (";
-  out += synonyms.source.name;
+  out += file_name;
   out += ", line ";
   append_number(out, line);
   out += ")\n";
@@ -78,7 +79,8 @@ void append_definition(std::string& out, const SynonymFile& synonyms, int32_t en
 }  // namespace
 
 Hover hover_at(const KalvoOutput& output, const DocumentSubstitutions& substitutions,
-               const SynonymFile& synonyms, int64_t record, int32_t column) {
+               const SynonymFile& synonyms, std::string_view file_name, int64_t record,
+               int32_t column) {
   Hover hover;
   if (record < 1 || record > substitutions.records()) return hover;
   std::string& out = hover.markdown;
@@ -109,11 +111,11 @@ Hover hover_at(const KalvoOutput& output, const DocumentSubstitutions& substitut
     append_code(out, at->becomes);
     out += ":\n";
   }
-  append_definition(out, synonyms, at->entry);
+  append_definition(out, synonyms, file_name, at->entry);
   // The later entries that rewrote what this one inserted.
   for (const Substitution* s = at + 1; s != substitutions.end(record); ++s) {
     if (!s->direct && s->first <= at->last && s->last >= at->first) {
-      append_definition(out, synonyms, s->entry);
+      append_definition(out, synonyms, file_name, s->entry);
     }
   }
   return hover;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "check/check_input.h"
 #include "check/check_synonym_file.h"
@@ -22,7 +23,9 @@ struct Hover {
 // At input column `column` (from 1) of record `record` (from 1). `output` is what kalvo
 // writes of the document, `substitutions` what its synonyms did, both with the table of
 // `synonyms`.
+// `file_name`: the synonym file as the definitions name it.
 Hover hover_at(const KalvoOutput& output, const DocumentSubstitutions& substitutions,
-               const SynonymFile& synonyms, int64_t record, int32_t column);
+               const SynonymFile& synonyms, std::string_view file_name, int64_t record,
+               int32_t column);
 
 }  // namespace kalvo::lsp

@@ -11,12 +11,12 @@ namespace kalvo::lsp {
 
 Json hover_request(Session& session, const Json& params) {
   Document& document = open_document(session, params);
-  const Position at = position_from_json(object_member(params, "position", "position"), "position");
+  const RecordPlace place = request_place(session, document, params);
   const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
   if (kvx == nullptr) return nullptr;
-  const RecordPlace place = record_place(kvx->text, at, session.encoding);
   const Hover hover =
-      hover_at(kvx->facts.output, kvx->facts.substitutions, kvx->synonyms->synonyms, place.record,
+      hover_at(kvx->facts.output, kvx->facts.substitutions, kvx->synonyms->file,
+               shown_name(session, *kvx->synonyms), place.record,
                static_cast<int32_t>(std::min<int64_t>(place.column, kLineWidth + 1)));
   if (hover.markdown.empty()) return nullptr;
   // Markdown unless the client takes only plain text, which shows it readably too.

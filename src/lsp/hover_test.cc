@@ -50,7 +50,8 @@ TEST(Hover, ShowsWhatKalvoWritesAndTheDefinitionsOfAnOccurrence) {
       {0, 1, "", 0, 0},
   };
   for (const auto& c : cases) {
-    const Hover hover = hover_at(kvx.output, kvx.substitutions, kvx.synonyms, c.record, c.column);
+    const Hover hover = hover_at(kvx.output, kvx.substitutions, kvx.synonyms,
+                                 kvx.synonyms.source.name, c.record, c.column);
     EXPECT_EQ(hover.markdown, c.markdown) << c.record << ":" << c.column;
     EXPECT_EQ(hover.first, c.first) << c.record << ":" << c.column;
     EXPECT_EQ(hover.last, c.last) << c.record << ":" << c.column;
@@ -59,9 +60,11 @@ TEST(Hover, ShowsWhatKalvoWritesAndTheDefinitionsOfAnOccurrence) {
 
 TEST(Hover, FencesOutputThatHoldsBackticksAndTellsOfTheSplitStop) {
   const KvxForTests kvx("", "      S = '```'\n      A = 1" + std::string(200, ';') + "\n");
-  EXPECT_EQ(hover_at(kvx.output, kvx.substitutions, kvx.synonyms, 1, 1).markdown,
+  EXPECT_EQ(hover_at(kvx.output, kvx.substitutions, kvx.synonyms, kvx.synonyms.source.name, 1, 1)
+                .markdown,
             "kalvo writes:\n\n````fortran\n      S = '```'\n````");
-  EXPECT_EQ(hover_at(kvx.output, kvx.substitutions, kvx.synonyms, 2, 1).markdown,
+  EXPECT_EQ(hover_at(kvx.output, kvx.substitutions, kvx.synonyms, kvx.synonyms.source.name, 2, 1)
+                .markdown,
             "kalvo stops at this line with code 2001: splitting it at ';' and '%' would make it "
             "longer than 255 columns; nothing of it is written.");
 }

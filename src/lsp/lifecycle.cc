@@ -1,5 +1,6 @@
 #include "lsp/lifecycle.h"
 
+#include "lsp/checking.h"
 #include "lsp/session.h"
 #include "lsp/uri.h"
 #include "lsp/workspace.h"
@@ -46,6 +47,9 @@ Json initialize(Session& session, const Json& params) {
   session.workspace_folder = workspace_folder(params);
   while (session.workspace_folder.size() > 1 && session.workspace_folder.back() == '/') {
     session.workspace_folder.pop_back();
+  }
+  if (const Json* options = optional_member(params, "initializationOptions")) {
+    if (const Json* kalvo = optional_member(*options, "kalvo")) settings_received(session, *kalvo);
   }
   return Json{{"capabilities", server_capabilities(session)},
               {"serverInfo", Json{{"name", "kalvo-lsp"}, {"version", KALVO_VERSION}}}};

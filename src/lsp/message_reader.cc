@@ -94,26 +94,20 @@ bool MessageReader::skip(uint64_t count) {
 }
 
 void MessageReader::resynchronise() {
+  // The next "Content-Length:" wherever it stands: a body that was not taken runs right
+  // into the header behind it.
+  constexpr size_t kSought = kLengthName.size() + 1;
   for (;;) {
-    // At the start of a line: enough bytes to tell whether it is the header sought.
-    while (end_ - pos_ < kLengthName.size() + 1 && fill()) {
-    }
-    if (pos_ == end_) return;
-    const size_t have = std::min(end_ - pos_, kLengthName.size() + 1);
-    const std::string_view start(buffer_.data() + pos_, have);
-    if (have == kLengthName.size() + 1 && start.back() == ':' &&
-        same_ignoring_case(start.substr(0, kLengthName.size()), kLengthName)) {
-      return;
-    }
-    // On to the next line.
-    for (;;) {
-      const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
-      if (lf != nullptr) {
-        pos_ = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data()) + 1;
-        break;
+    for (; end_ - pos_ >= kSought; ++pos_) {
+      const std::string_view here(buffer_.data() + pos_, kSought);
+      if (here.back() == ':' &&
+          same_ignoring_case(here.substr(0, kLengthName.size()), kLengthName)) {
+        return;
       }
+    }
+    if (!fill()) {
       pos_ = end_;
-      if (!fill()) return;
+      return;
     }
   }
 }

@@ -2,7 +2,7 @@
 // ended by CR LF, an empty line, and a body of exactly Content-Length bytes.
 //
 // A fault in the framing never ends the reading: the reader says what was wrong and goes
-// on at the next header block it can find. A body longer than the limit is passed over in
+// on at the next Content-Length header it can find. A body longer than the limit is passed over in
 // blocks, so that it never sits in memory.
 #pragma once
 
@@ -55,7 +55,7 @@ class MessageReader {
   // The next header line without its line end into `line`; false at the end of the input.
   // A line longer than kMaxHeaderLine gives `too_long`.
   bool header_line(std::string& line, bool& too_long);
-  // Passes over bytes up to the start of a line that begins a header block.
+  // Passes over bytes up to the next Content-Length header.
   void resynchronise();
   // Passes over `count` bytes; false when the input ends first.
   bool skip(uint64_t count);

@@ -12,9 +12,10 @@ Session::Session(std::function<bool(std::string_view)> write,
 
 Session::~Session() = default;
 
-void Session::send(const Json& message) {
+void Session::send(const Json& message) { send_body(serialize(message)); }
+
+void Session::send_body(std::string_view body) {
   if (!connected) return;
-  const std::string body = serialize(message);
   std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   frame += body;
   if (!write_(frame)) connected = false;

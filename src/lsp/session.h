@@ -47,6 +47,8 @@ class Session {
   std::unique_ptr<Workspace> workspace;
 
   void send(const Json& message);
+  // A message whose body is JSON text already.
+  void send_body(std::string_view body);
   void notify(std::string_view method, Json params);
   // A request to the client; `on_result` gets the result, or null when the client
   // answered with an error.

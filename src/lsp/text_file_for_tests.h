@@ -1,50 +1,38 @@
-// For the tests of the features: a text opened as a record file, the way the server reads
-// a document, and a synonym table read from a text by kalvo's reader.
+// For the tests of the features: a text read as a record file from memory, the way the
+// server reads a document, and a synonym table read from a text by kalvo's reader.
 #pragma once
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "check/check_input.h"
 #include "check/check_synonym_file.h"
 #include "io/record_file.h"
+#include "lsp/code_actions.h"
 #include "lsp/document_facts.h"
+#include "lsp/positions.h"
 #include "synonyms/read_synonyms.h"
 
 namespace kalvo::lsp {
 
-// An anonymous file in memory holding `text`, opened through its /proc name.
 class TextFile {
  public:
-  explicit TextFile(std::string_view text) : fd_(memfd_create("text", 0)) {
-    if (fd_ >= 0 && !text.empty()) {
-      ok_ = ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    } else {
-      ok_ = fd_ >= 0;
-    }
-  }
-  ~TextFile() {
-    (void)close_file(*file_);
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit TextFile(std::string_view text) : text_(text) {}
+  ~TextFile() { (void)close_file(*file_); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
   // Opened afresh, from its first byte.
   RecordFile& open() {
     (void)close_file(*file_);
-    if (!ok_ || open_existing(*file_, "/proc/self/fd/" + std::to_string(fd_)) != 0) {
-      file_->fd = -1;
-    }
+    (void)open_memory(*file_, text_, "text");
     return *file_;
   }
 
  private:
-  int fd_;
-  bool ok_ = false;
+  std::string text_;
   std::unique_ptr<RecordFile> file_ = std::make_unique<RecordFile>();
 };
 
@@ -72,5 +60,31 @@ struct KvxForTests {
   const KalvoOutput& output = facts.output;
   const DocumentSubstitutions& substitutions = facts.substitutions;
 };
+
+// kalvo-check's default checks on a .kvx text, and what kalvo writes of it.
+struct Checked {
+  std::vector<Finding> findings;
+  KalvoOutput output;
+};
+
+inline Checked check(const SynonymTable& table, std::string_view text) {
+  Checked out;
+  Report report;
+  TextFile file(text);
+  const auto checker = std::make_unique<InputChecker>(table, CheckSettings{});
+  (void)checker->check(file.open(), 1, &report, &out.output);
+  out.findings = report.findings;
+  return out;
+}
+
+// `text` with an edit made.
+inline std::string edited(std::string_view text, const RecordEdit& edit) {
+  const LineIndex lines = index_lines(text);
+  std::string changed(text);
+  changed.replace(lines.record_starts[static_cast<size_t>(edit.record - 1)] +
+                      static_cast<size_t>(edit.column - 1),
+                  static_cast<size_t>(edit.removed), edit.inserted);
+  return changed;
+}
 
 }  // namespace kalvo::lsp

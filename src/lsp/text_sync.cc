@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "lsp/checking.h"
 #include "lsp/protocol.h"
 #include "lsp/session.h"
 
@@ -14,10 +15,11 @@ void did_open(Session& session, const Json& params) {
   const Json* language = optional_member(item, "languageId");
   const int64_t version = integer_member(item, "version", "textDocument.version");
   std::string text(string_member(item, "text", "textDocument.text"));
-  session.documents.open(
+  Document& document = session.documents.open(
       std::move(uri),
       language != nullptr && language->is_string() ? language->get<std::string>() : std::string(),
       version, std::move(text));
+  document_opened(session, document);
 }
 
 void did_change(Session& session, const Json& params) {
@@ -38,16 +40,21 @@ void did_change(Session& session, const Json& params) {
                                       : std::nullopt);
   }
   for (size_t k = 0; k < changes.size(); ++k) {
-    DocumentStore::change(document, ranges[k], changes[k]["text"].get_ref<const std::string&>(),
-                          session.encoding);
+    change_document(session, document, ranges[k], changes[k]["text"].get_ref<const std::string&>());
   }
   document.version = version;
+  document_changed(session, document);
 }
 
 void did_save(Session& session, const Json& params) { open_document(session, params); }
 
 void did_close(Session& session, const Json& params) {
-  session.documents.close(document_uri(params));
+  const std::string uri(document_uri(params));
+  const Document* document = session.documents.find(uri);
+  if (document == nullptr) return;
+  const std::string path = document->path;
+  session.documents.close(uri);
+  document_closed(session, uri, path);
 }
 
 }  // namespace kalvo::lsp

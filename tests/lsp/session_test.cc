@@ -8,12 +8,15 @@
 //               <- {...}      a message expected from the server, compared as JSON
 //             A line that begins with a blank goes on with the message above it; lines
 //             beginning with # and blank lines are passed over. ${root} stands for the
-//             file: URI of the case's workspace folder, ${path} for its path.
+//             file: URI of the case's workspace folder, ${path} for its path, ${version}
+//             for the version of the build, ${capabilities} for the server's capabilities
+//             as tests/lsp/capabilities.json has them, ${capabilities-utf8} for the same
+//             with UTF-8 positions.
 //   files/    the workspace folder before the run (optional); afterwards it must be the
 //             same, since the server writes no file
 //   args      the arguments, one a line (optional)
 //   status    the exit status (absent: 0)
-//   stderr    the exact bytes of standard error (absent: it must be empty)
+//   stderr    the exact bytes of standard error, ${path} put in (absent: it must be empty)
 //   stdout    the exact bytes of standard output, for runs that are no session (--help)
 //   skip      lines "RUNNER: reason", as in the end-to-end cases
 //
@@ -121,6 +124,13 @@ Session read_session(const fs::path& file, const fs::path& root) {
     }
   }
   text = replace_all(replace_all(text, "${root}", uri), "${path}", root.string());
+  text = replace_all(text, "${version}", KALVO_VERSION);
+  if (text.find("${capabilities") != std::string::npos) {
+    Json capabilities = Json::parse(read_file(KALVO_LSP_CAPABILITIES));
+    text = replace_all(text, "${capabilities}", capabilities.dump());
+    capabilities["positionEncoding"] = "utf-8";
+    text = replace_all(text, "${capabilities-utf8}", capabilities.dump());
+  }
 
   // Lines joined into entries: the mark and the text behind it.
   std::vector<std::pair<std::string, std::string>> entries;
@@ -334,7 +344,8 @@ TEST_P(Protocol, Session) {
   const int expected_status =
       fs::exists(case_dir / "status") ? std::atoi(read_file(case_dir / "status").c_str()) : 0;
   EXPECT_EQ(result.status, expected_status) << "exit status";
-  const std::string expected_error = read_file(case_dir / "stderr");
+  const std::string expected_error =
+      replace_all(read_file(case_dir / "stderr"), "${path}", fs::canonical(work).string());
   EXPECT_TRUE(result.error == expected_error) << "standard error, expected:\n"
                                               << visible(expected_error) << "\nactual:\n"
                                               << visible(result.error);

@@ -1,0 +1,62 @@
+// kalvo-lsp in VS Code: the .kvx sources and kalvo.syn of every workspace folder are
+// attached to one kalvo-lsp, started with the command of kalvo.server.command.
+'use strict';
+
+const vscode = require('vscode');
+const { LanguageClient } = require('vscode-languageclient/node');
+
+let client = null;
+
+// The section kalvo as the server reads it: the settings that are set, without the
+// command, which is the client's own.
+function serverSettings() {
+  const configuration = vscode.workspace.getConfiguration('kalvo');
+  const settings = {};
+  const synonyms = configuration.get('synonyms');
+  if (synonyms) settings.synonyms = synonyms;
+  settings.lineLength = configuration.get('lineLength', 72);
+  settings.checks = configuration.get('checks', []);
+  return settings;
+}
+
+async function activate(context) {
+  const command = vscode.workspace.getConfiguration('kalvo').get('server.command') || 'kalvo-lsp';
+  const serverOptions = { command, args: [] };
+  const clientOptions = {
+    documentSelector: [
+      { scheme: 'file', language: 'kvx' },
+      { scheme: 'file', language: 'kalvosyn' },
+    ],
+    initializationOptions: { kalvo: serverSettings() },
+    // workspace/configuration is answered with the same object.
+    middleware: {
+      workspace: {
+        configuration: (params, token, next) =>
+          params.items.map((item) => (item.section === 'kalvo' ? serverSettings() : null)),
+      },
+    },
+  };
+  client = new LanguageClient('kalvo-lsp', 'kalvo-lsp', serverOptions, clientOptions);
+  context.subscriptions.push({ dispose: () => deactivate() });
+  // A change of the settings is sent as the same object too.
+  context.subscriptions.push(
+    vscode.workspace.onDidChangeConfiguration((event) => {
+      if (client && event.affectsConfiguration('kalvo')) {
+        client.sendNotification('workspace/didChangeConfiguration', {
+          settings: { kalvo: serverSettings() },
+        });
+      }
+    }),
+  );
+  await client.start();
+  return client;
+}
+
+function deactivate() {
+  if (!client) return undefined;
+  const stopping = client.stop();
+  client = null;
+  return stopping;
+}
+
+module.exports = { activate, deactivate };

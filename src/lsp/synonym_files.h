@@ -1,0 +1,36 @@
+// Which synonym file a document uses, and reading one.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "io/record_file.h"
+#include "lsp/settings.h"
+#include "lsp/workspace.h"
+
+namespace kalvo::lsp {
+
+inline constexpr std::string_view kSynonymFileName = "kalvo.syn";
+
+// The synonym file of the document at `document_path`: the setting (a path, absolute or
+// relative to the workspace folder) when there is one, else kalvo.syn in the document's
+// folder, else in the nearest folder above it inside the workspace folder; empty for none.
+// `exists` tells whether a file is there (on disk or open in the editor).
+std::string synonym_file_for(std::string_view document_path, std::string_view workspace_folder,
+                             std::string_view setting,
+                             const std::function<bool(const std::string&)>& exists);
+
+// Reads the synonym file at `path` (none when empty) as kalvo does: from `unsaved` when it
+// is open in the editor, else from the disk.
+std::unique_ptr<SynonymState> load_synonyms(const std::string& path, const std::string* unsaved,
+                                            std::string uri, const Settings& settings,
+                                            RecordFile& scratch);
+
+// The whole content of a file, up to `limit` bytes; false with the reason when it cannot
+// be read.
+bool read_whole_file(const std::string& path, size_t limit, std::string& text,
+                     std::string& problem);
+
+}  // namespace kalvo::lsp
