@@ -308,7 +308,14 @@ void ReportWriter::write_out(bool all) {
   out_.clear();
 }
 
+ReportWriter::~ReportWriter() {
+  if (finished_) return;
+  write_held();
+  write_out(true);
+}
+
 void ReportWriter::finish() {
+  finished_ = true;
   write_held();
   if (setup_.format == ReportFormat::sarif) {
     out_ += first_result_ ? "]\n" : "\n      ]\n";

@@ -226,7 +226,7 @@ TEST(ReportWriter, FingerprintsFollowTheTextNotTheLineNumber) {
   EXPECT_EQ(log.substr(first, 42), log.substr(second, 42));
 }
 
-TEST(ReportWriter, WritesInBlocksAndTellsOfAFailedWrite) {
+TEST(ReportWriter, WritesInBlocksLosesNothingAtAStopAndTellsOfAFailedWrite) {
   Fixture fixture(ReportFormat::gcc);
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
@@ -243,6 +243,13 @@ TEST(ReportWriter, WritesInBlocksAndTellsOfAFailedWrite) {
     EXPECT_EQ(std::ftell(file), 10000 * 103 + 9 * 1 + 90 * 2 + 900 * 3 + 9000 * 4 + 1 * 5);
   }
   std::fclose(file);
+
+  // A stop inside the checks leaves finish() out: what was found still goes out.
+  std::FILE* stopped = std::tmpfile();
+  ASSERT_NE(stopped, nullptr);
+  { ReportWriter(stopped, fixture.setup).add(finding(1, 1, 1, Check::cr_in_line), ""); }
+  EXPECT_EQ(std::ftell(stopped), 103 + 1);
+  std::fclose(stopped);
 
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";
