@@ -51,6 +51,8 @@ Json code_action_request(Session& session, const Json& params) {
   const TextLines text = text_of(document);
   const SynonymState* synonyms = synonyms_of(session, document);
   const bool synonym_file = synonyms == nullptr && !is_checked(document) && !document.path.empty();
+  // The documents that use the synonym file, read once for all its diagnostics.
+  bool users_read = false;
   std::vector<std::string_view> users;
   std::vector<TextLines> user_texts;
   for (const Json& diagnostic : diagnostics) {
@@ -64,7 +66,8 @@ Json code_action_request(Session& session, const Json& params) {
       fix = tab_continuation_fix(text.text, synonyms->table, synonyms->settings, place.record,
                                  place.column);
     } else if (*code == "duplicate-target" && synonym_file) {
-      if (user_texts.empty()) {
+      if (!users_read) {
+        users_read = true;
         user_texts = documents_using(
             session, std::filesystem::path(document.path).lexically_normal().generic_string());
         for (const TextLines& user : user_texts) users.push_back(user.text);
