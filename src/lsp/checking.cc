@@ -65,12 +65,19 @@ SynonymState& synonyms_at(Session& session, const std::string& path) {
     std::string uri = open != nullptr ? open->uri
                       : path.empty()  ? std::string()
                                       : uri_of_path(path);
-    slot = load_synonyms(path, open != nullptr ? &open->text : nullptr, std::move(uri),
-                         workspace.settings, *workspace.scratch);
+    std::unique_ptr<SynonymState> read =
+        load_synonyms(path, open != nullptr ? &open->text : nullptr, std::move(uri),
+                      workspace.settings, *workspace.scratch);
+    // Read to the same effect: the documents keep their checks.
+    if (slot != nullptr && slot->text == read->text && slot->uri == read->uri &&
+        slot->problem == read->problem) {
+      slot->stale = false;
+      return *slot;
+    }
+    slot = std::move(read);
     slot->generation = workspace.next_generation++;
     if (!slot->problem.empty()) {
-      show_once(session,
-                "the synonym file " + path + " " + slot->problem + "; its synonyms are not used");
+      show_once(session, path + ": " + slot->problem + "; no synonyms are used");
     }
   }
   return *slot;
@@ -80,7 +87,7 @@ void publish_document(Session& session, const Document& document) {
   Workspace& workspace = workspace_of(session);
   const auto found = workspace.checks.find(document.uri);
   if (found == workspace.checks.end()) return;
-  const DocumentCheck& check = found->second;
+  DocumentCheck& check = found->second;
   std::string diagnostics;
   append_document_diagnostics(diagnostics, document, check,
                               *workspace.synonym_files[check.synonyms], session.encoding);
@@ -162,7 +169,12 @@ void publish_synonyms(Session& session, SynonymState& state) {
   if (last == workspace.synonym_diagnostics.end() ? diagnostics == "[]" : last->second == body) {
     return;
   }
-  workspace.synonym_diagnostics[state.uri] = body;
+  // Only findings are kept: an empty list is sent once and then is nothing to clear.
+  if (diagnostics == "[]") {
+    workspace.synonym_diagnostics.erase(last);
+  } else {
+    workspace.synonym_diagnostics[state.uri] = body;
+  }
   session.send_body(body);
 }
 
@@ -193,19 +205,20 @@ void refresh(Session& session, bool all) {
     check_document(document, state, *workspace.scratch, check);
     publish_document(session, document);
   }
-  for (const std::string& path : used) synonyms_at(session, path);
-  // Synonym files no longer used: their findings cleared.
+  std::set<std::string> used_uris;
+  for (const std::string& path : used) used_uris.insert(synonyms_at(session, path).uri);
   for (auto it = workspace.synonym_files.begin(); it != workspace.synonym_files.end();) {
-    if (used.count(it->first) != 0) {
+    it = used.count(it->first) != 0 ? std::next(it) : workspace.synonym_files.erase(it);
+  }
+  // Synonym files no longer used, or under another URI: their findings cleared.
+  for (auto it = workspace.synonym_diagnostics.begin();
+       it != workspace.synonym_diagnostics.end();) {
+    if (used_uris.count(it->first) != 0) {
       ++it;
       continue;
     }
-    if (const auto published = workspace.synonym_diagnostics.find(it->second->uri);
-        published != workspace.synonym_diagnostics.end()) {
-      session.send_body(publish_body(it->second->uri, std::nullopt, "[]"));
-      workspace.synonym_diagnostics.erase(published);
-    }
-    it = workspace.synonym_files.erase(it);
+    session.send_body(publish_body(it->first, std::nullopt, "[]"));
+    it = workspace.synonym_diagnostics.erase(it);
   }
   for (auto& [path, state] : workspace.synonym_files) publish_synonyms(session, *state);
 }
@@ -295,7 +308,7 @@ void settings_received(Session& session, const Json& settings) {
   if (parsed.settings == workspace.settings) return;
   workspace.settings = std::move(parsed.settings);
   // Read again with the new checks.
-  for (auto& [path, state] : workspace.synonym_files) state->stale = true;
+  workspace.synonym_files.clear();
   refresh(session, true);
 }
 

@@ -15,9 +15,22 @@ void append_number(std::string& out, int64_t value) {
   out.append(digits, result.ptr);
 }
 
-void append_position(std::string& out, Position position) {
+// A line relative to a record's first line is written as kRelative, the difference, and
+// kRelativeEnd; JSON text holds no control bytes of its own, so the marks are found again
+// when the record's text is published.
+constexpr char kRelative = '\x01';
+constexpr char kRelativeEnd = '\x02';
+
+// `base_line` < 0: the line as it is.
+void append_position(std::string& out, Position position, int64_t base_line) {
   out += "{\"line\":";
-  append_number(out, position.line);
+  if (base_line >= 0) {
+    out += kRelative;
+    append_number(out, position.line - base_line);
+    out += kRelativeEnd;
+  } else {
+    append_number(out, position.line);
+  }
   out += ",\"character\":";
   append_number(out, position.character);
   out += '}';
@@ -39,11 +52,11 @@ struct Text {
 };
 
 void append_range(std::string& out, const Text& text, size_t begin, size_t end,
-                  PositionEncoding encoding) {
+                  PositionEncoding encoding, int64_t base_line = -1) {
   out += "{\"start\":";
-  append_position(out, position_of(text.bytes, text.lines, begin, encoding));
+  append_position(out, position_of(text.bytes, text.lines, begin, encoding), base_line);
   out += ",\"end\":";
-  append_position(out, position_of(text.bytes, text.lines, end, encoding));
+  append_position(out, position_of(text.bytes, text.lines, end, encoding), base_line);
   out += '}';
 }
 
@@ -65,7 +78,7 @@ size_t character_end(std::string_view bytes, size_t at, size_t limit) {
 // Whether a finding with an entry stands at an occurrence of the entry's target.
 bool at_occurrence(Check check) {
   return check == Check::skipped_occurrence || check == Check::inside_identifier ||
-         check == Check::edit_in_comment || check == Check::overflow || check == Check::line_length;
+         check == Check::edit_in_comment || check == Check::overflow;
 }
 
 void append_definition(std::string& out, const SynonymState& synonyms, int32_t entry,
@@ -85,8 +98,8 @@ void append_definition(std::string& out, const SynonymState& synonyms, int32_t e
 }
 
 void append_diagnostic(std::string& out, const Text& text, const Finding& finding, int64_t record,
-                       const SynonymState& synonyms, bool in_synonym_file,
-                       PositionEncoding encoding) {
+                       SynonymState& synonyms, bool in_synonym_file, PositionEncoding encoding,
+                       int64_t base_line = -1) {
   const size_t data_end = text.data_end(record);
   const size_t begin = std::min(offset_of_record(text.lines, record, finding.column), data_end);
   size_t end = 0;
@@ -107,13 +120,16 @@ void append_diagnostic(std::string& out, const Text& text, const Finding& findin
   }
   const CheckInfo& info = check_info(finding.check);
   out += "{\"range\":";
-  append_range(out, text, begin, end, encoding);
+  append_range(out, text, begin, end, encoding, base_line);
   out += ",\"severity\":";
   out += info.is_error ? '1' : '2';
   out += ",\"code\":";
   append_json_string(out, info.name);
   out += ",\"source\":\"kalvo-check\",\"message\":";
-  append_json_string(out, finding_message(finding, synonyms.file.source));
+  std::string& message =
+      synonyms.messages[{static_cast<int>(finding.check), finding.entry, finding.value}];
+  if (message.empty()) message = finding_message(finding, synonyms.file.source);
+  append_json_string(out, message);
   // The definition the finding is about, unless the finding stands on it.
   if (has_entry &&
       !(in_synonym_file &&
@@ -145,27 +161,50 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void append_document_diagnostics(std::string& out, const Document& document,
-                                 const DocumentCheck& check, const SynonymState& synonyms,
-                                 PositionEncoding encoding) {
+void append_document_diagnostics(std::string& out, const Document& document, DocumentCheck& check,
+                                 SynonymState& synonyms, PositionEncoding encoding) {
   const Text text{document.text, document.lines};
+  const std::vector<size_t>& starts = document.lines.line_starts;
+  out.reserve(out.size() + 2 + static_cast<size_t>(check.records_with_findings) * 256);
   out += '[';
   bool first = true;
   int64_t left = check.records_with_findings;
   for (size_t k = 0; k < check.records.size() && left > 0; ++k) {
-    const RecordCheck& record = check.records[k];
+    RecordCheck& record = check.records[k];
     if (record.findings.empty()) continue;
     --left;
-    for (const Finding& finding : record.findings) {
-      if (!first) out += ',';
-      first = false;
-      append_diagnostic(out, text, finding, static_cast<int64_t>(k) + 1, synonyms, false, encoding);
+    const size_t offset = document.lines.record_starts[k];
+    const auto base = static_cast<int64_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                           starts.begin()) -
+                      1;
+    if (record.diagnostics.empty()) {
+      for (const Finding& finding : record.findings) {
+        if (!record.diagnostics.empty()) record.diagnostics += ',';
+        append_diagnostic(record.diagnostics, text, finding, static_cast<int64_t>(k) + 1, synonyms,
+                          false, encoding, base);
+      }
     }
+    if (!first) out += ',';
+    first = false;
+    // The record's text with its lines made absolute again.
+    const std::string& cached = record.diagnostics;
+    size_t at = 0;
+    for (;;) {
+      const size_t mark = cached.find(kRelative, at);
+      if (mark == std::string::npos) break;
+      out.append(cached, at, mark - at);
+      const size_t end = cached.find(kRelativeEnd, mark);
+      int64_t delta = 0;
+      std::from_chars(cached.data() + mark + 1, cached.data() + end, delta);
+      append_number(out, base + delta);
+      at = end + 1;
+    }
+    out.append(cached, at, std::string::npos);
   }
   out += ']';
 }
 
-void append_synonym_diagnostics(std::string& out, const SynonymState& synonyms,
+void append_synonym_diagnostics(std::string& out, SynonymState& synonyms,
                                 const std::vector<Finding>& findings, PositionEncoding encoding) {
   const Text text{synonyms.text, synonyms.lines};
   out += '[';

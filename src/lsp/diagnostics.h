@@ -20,12 +20,12 @@
 namespace kalvo::lsp {
 
 // The diagnostics array of a checked document.
-void append_document_diagnostics(std::string& out, const Document& document,
-                                 const DocumentCheck& check, const SynonymState& synonyms,
-                                 PositionEncoding encoding);
+// The records' diagnostics are made once and kept in the check.
+void append_document_diagnostics(std::string& out, const Document& document, DocumentCheck& check,
+                                 SynonymState& synonyms, PositionEncoding encoding);
 
 // The diagnostics array of a synonym file: `findings` are about its lines.
-void append_synonym_diagnostics(std::string& out, const SynonymState& synonyms,
+void append_synonym_diagnostics(std::string& out, SynonymState& synonyms,
                                 const std::vector<Finding>& findings, PositionEncoding encoding);
 
 // The body of a textDocument/publishDiagnostics notification.

@@ -42,6 +42,7 @@ class StatementReader {
   // The next statement, or none at the end of the output.
   std::optional<Statement> next() {
     Statement statement;
+    quote_ = 0;
     for (; line_ <= output_.map.lines(); ++line_) {
       const std::string_view text = output_line(output_, line_);
       if (is_comment_line(text)) continue;
@@ -53,7 +54,11 @@ class StatementReader {
       for (size_t k = 0; k < text.size(); ++k) {
         const int16_t d = display_[k];
         const char c = text[k];
-        if (d < 7 || (line_length_ > 0 && d > line_length_) || c == ' ' || c == '\t') continue;
+        if (d < 7 || (line_length_ > 0 && d > line_length_)) continue;
+        // A '!' outside a character constant begins a comment.
+        if (c == '\'' || c == '"') quote_ = quote_ == 0 ? c : quote_ == c ? 0 : quote_;
+        if (c == '!' && quote_ == 0) break;
+        if (c == ' ' || c == '\t') continue;
         statement.text += c;
         statement.upper += upper(c);
         statement.line.push_back(line_);
@@ -77,6 +82,8 @@ class StatementReader {
   int32_t line_length_;
   int64_t line_ = 1;
   bool continues_ = false;
+  // The delimiter of the character constant open at this point of the statement, or 0.
+  char quote_ = 0;
   std::array<int16_t, kLineWidth> display_{};
 };
 

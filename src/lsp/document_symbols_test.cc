@@ -46,7 +46,7 @@ TEST(ProgramUnits, FindsEachUnitAsTheCompilerReadsIt) {
                         "     1ROUTINE T\n"                      // 24
                         "      X = 1;END\n"                      // 25
                         "\tCHARACTER*(*) FUNCTION TAB(S);END\n"  // 26
-                        "      SUBROUTINE LATE\n");              // 27
+                        "      SUBROUTINE LATE ! no END\n");     // 27
   const std::vector<ProgramUnit> expected = {
       {Kind::program, "MAIN", "PROGRAM", 1, 3, 15, 18},
       {Kind::subroutine, "Solve", "SUBROUTINE", 5, 7, 18, 22},

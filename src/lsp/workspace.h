@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "check/check_input.h"
@@ -45,6 +46,9 @@ struct SynonymState {
   uint64_t generation = 0;
   // Set when the file may have changed: it is read again at the next refresh.
   bool stale = false;
+  // kalvo-check's message of each (check, entry, value) met so far: a document can hold
+  // thousands of findings with few different messages.
+  std::map<std::tuple<int, int32_t, int64_t>, std::string> messages;
 };
 
 // The check of one record of a document.
@@ -54,6 +58,10 @@ struct RecordCheck {
   bool starts_statement = false;
   // kalvo-check's findings on it in its order; `line` is left as the check counted it.
   std::vector<Finding> findings;
+  // Their diagnostics as JSON text, made when first published, with each editor line
+  // written relative to the record's first line (see diagnostics.cc), so that lines put in
+  // or taken out above cost nothing.
+  std::string diagnostics;
 };
 
 // An open .kvx document as last checked.

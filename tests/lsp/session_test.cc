@@ -16,7 +16,7 @@
 //             same, since the server writes no file
 //   args      the arguments, one a line (optional)
 //   status    the exit status (absent: 0)
-//   stderr    the exact bytes of standard error (absent: it must be empty)
+//   stderr    the exact bytes of standard error, ${path} put in (absent: it must be empty)
 //   stdout    the exact bytes of standard output, for runs that are no session (--help)
 //   skip      lines "RUNNER: reason", as in the end-to-end cases
 //
@@ -344,7 +344,8 @@ TEST_P(Protocol, Session) {
   const int expected_status =
       fs::exists(case_dir / "status") ? std::atoi(read_file(case_dir / "status").c_str()) : 0;
   EXPECT_EQ(result.status, expected_status) << "exit status";
-  const std::string expected_error = read_file(case_dir / "stderr");
+  const std::string expected_error =
+      replace_all(read_file(case_dir / "stderr"), "${path}", fs::canonical(work).string());
   EXPECT_TRUE(result.error == expected_error) << "standard error, expected:\n"
                                               << visible(expected_error) << "\nactual:\n"
                                               << visible(result.error);
