@@ -216,11 +216,13 @@ int32_t InputChecker::growth_between(int32_t from, int32_t to) {
   for (const LineEdit& edit : origins_.edits) {
     if (edit.column <= from || edit.column > to) continue;
     growth += edit.growth;
+    // From left to right, the substitutions at one place in the order they were made:
+    // inserted in place, as the few of one output line need no more and allocate nothing.
     edits_.push_back(edit);
+    for (size_t k = edits_.size() - 1; k > 0 && edits_[k - 1].column > edit.column; --k) {
+      std::swap(edits_[k - 1], edits_[k]);
+    }
   }
-  // From left to right; the substitutions at one place in the order they were made.
-  std::stable_sort(edits_.begin(), edits_.end(),
-                   [](const LineEdit& a, const LineEdit& b) { return a.column < b.column; });
   return growth;
 }
 
@@ -248,44 +250,79 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
                                       int32_t sequence_from) {
   const int32_t line_length = settings_.line_length;
   // Where the sequence field stands behind comment text, it is comment text wherever it
-  // goes: what pushes statement text behind the line length is line-length's.
-  bool field = sequence_from > 0 && settings_.checks.has(Check::sequence_field);
-  for (int32_t p = 1; field && p <= length; ++p) {
-    field = kinds_[static_cast<size_t>(p - 1)] != TextKind::comment ||
-            origins_.origin(p).column >= sequence_from;
-  }
+  // goes: what pushes statement text behind the line length is line-length's. Looked at
+  // when it matters.
+  int8_t field_known = sequence_from > 0 && settings_.checks.has(Check::sequence_field) ? -1 : 0;
+  auto field = [&] {
+    if (field_known < 0) {
+      field_known = 1;
+      for (int32_t p = 1; p <= length && field_known == 1; ++p) {
+        if (kinds_[static_cast<size_t>(p - 1)] == TextKind::comment &&
+            origins_.origin(p).column < sequence_from) {
+          field_known = 0;
+        }
+      }
+    }
+    return field_known == 1;
+  };
   auto mark_of = [&](int32_t line_end) {
     return edited_[static_cast<size_t>(split_map_[static_cast<size_t>(line_end - 1)] - 1)];
   };
+  // Statement text of the edited column behind output column k, and whether it stands in
+  // the sequence field.
+  auto statement_text = [&](int32_t k) {
+    const auto i = static_cast<size_t>(split_map_[static_cast<size_t>(k - 1)] - 1);
+    return edited_[i] != kSeparator && edited_[i] != kBreakMark &&
+           is_statement_text(kinds_[i], line_[static_cast<size_t>(k - 1)]);
+  };
+  // The edited columns from `field_begin` on came from the sequence field: a substitution
+  // keeps the order of what it leaves, and gives its text the column of the occurrence.
+  int32_t field_begin = length + 1;
+  while (sequence_from > 0 && field_begin > 1 &&
+         origins_.origin(field_begin - 1).column >= sequence_from) {
+    --field_begin;
+  }
+  auto in_field = [&](int32_t k) { return split_map_[static_cast<size_t>(k - 1)] >= field_begin; };
   for (int32_t begin = 1, end = 1; begin <= columns; begin = end + 1) {
     // The output line in columns [begin, end); end holds its LF, if any.
-    end = begin;
-    while (end <= columns && line_[static_cast<size_t>(end - 1)] != '\n') ++end;
-    // Its first text behind the line length, or of the sequence field in front of it, and
-    // its last statement text.
+    const void* lf =
+        std::memchr(line_.data() + begin - 1, '\n', static_cast<size_t>(columns - begin + 1));
+    end = lf != nullptr ? static_cast<int32_t>(static_cast<const char*>(lf) - line_.data()) + 1
+                        : columns + 1;
+    // Most lines end in front of the line length and hold no text of the sequence field
+    // (which is the end of the line): nothing to look at. The display columns grow along
+    // the line; the CR in front of an LF has none.
+    int32_t tail = end - 1;
+    if (tail >= begin && line_[static_cast<size_t>(tail - 1)] == '\r') --tail;
+    if (tail < begin ||
+        (output_display_[static_cast<size_t>(tail - 1)] <= line_length && !in_field(tail))) {
+      continue;
+    }
+    // Its first statement text behind the line length, or of the sequence field in front
+    // of it.
     int32_t at = 0;
-    int32_t last = 0;
     bool into_statement = false;
-    for (int32_t k = begin; k < end; ++k) {
-      const int32_t p = split_map_[static_cast<size_t>(k - 1)];
-      const auto i = static_cast<size_t>(p - 1);
-      if (edited_[i] == kSeparator || edited_[i] == kBreakMark ||
-          !is_statement_text(kinds_[i], line_[static_cast<size_t>(k - 1)])) {
-        continue;
-      }
+    for (int32_t k = begin; k <= tail && at == 0; ++k) {
       const bool behind = output_display_[static_cast<size_t>(k - 1)] > line_length;
-      if (sequence_from > 0 && origins_.origin(p).column >= sequence_from) {
+      if (!behind && !in_field(k)) continue;
+      if (!statement_text(k)) continue;
+      if (in_field(k)) {
         // Text of the sequence field that stays behind the line length is never read.
-        if (behind || !field || at != 0) continue;
-        at = k;
+        if (behind || !field()) continue;
         into_statement = true;
+      } else if (!behind) {
         continue;
       }
-      if (behind && at == 0) at = k;
-      last = k;
+      at = k;
     }
     if (at == 0) continue;
-    const Check check = field ? Check::sequence_field : Check::line_length;
+    // Its last statement text, the field aside.
+    int32_t last = 0;
+    for (int32_t k = tail; k >= begin && last == 0; --k) {
+      if (statement_text(k) && !in_field(k)) last = k;
+    }
+    if (at == 0) continue;
+    const Check check = field() ? Check::sequence_field : Check::line_length;
     if (!settings_.checks.has(check)) continue;
 
     // What moved the text: only the substitutions on this output line, in front of it or

@@ -57,6 +57,7 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
   synonyms.source.table = &table;
   synonyms.source.line_of_entry.clear();
   synonyms.source.synonym_column_of_entry.clear();
+  synonyms.source.target_shared.clear();
   synonyms.lines.clear();
   DefinitionRecorder recorder(synonyms, checks, report);
   if (const IoStatus status = read_synonyms(file, table, &recorder); status != 0) return status;
@@ -81,6 +82,16 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
   auto target = [&](int32_t k) { return line_text(table.entries[static_cast<size_t>(k)].target); };
   auto identity = [&](int32_t k) { return is_identity(table.entries[static_cast<size_t>(k)]); };
   const auto& lines = synonyms.source.line_of_entry;
+  auto& shared = synonyms.source.target_shared;
+  shared.assign(static_cast<size_t>(table.count), false);
+  for (int32_t k = 0; k < table.count; ++k) {
+    for (int32_t j = 0; j < k; ++j) {
+      if (target(j) == target(k)) {
+        shared[static_cast<size_t>(j)] = true;
+        shared[static_cast<size_t>(k)] = true;
+      }
+    }
+  }
   for (int32_t k = 0; k < table.count; ++k) {
     if (identity(k)) continue;
     for (int32_t j = 0; j < k; ++j) {

@@ -34,6 +34,8 @@ int32_t sequence_field_column(const char* text, int32_t length, const int16_t* d
                               int32_t line_length, bool split) {
   if (line_length <= 0) return 0;
   if (!split) {
+    // The display columns of an input line grow along it.
+    if (length == 0 || display[length - 1] <= line_length) return 0;
     for (int32_t p = 1; p <= length; ++p) {
       if (display[p - 1] > line_length) return p;
     }

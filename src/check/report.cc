@@ -24,6 +24,9 @@ int64_t entry_line(const SynonymSource& synonyms, int32_t entry) {
 // Whether another entry has the target of `entry`, so that the target alone does not
 // tell which one a message is about.
 bool shares_target(const SynonymSource& synonyms, int32_t entry) {
+  if (entry >= 0 && static_cast<size_t>(entry) < synonyms.target_shared.size()) {
+    return synonyms.target_shared[static_cast<size_t>(entry)];
+  }
   const std::string_view target = entry_target(synonyms, entry);
   if (target.empty()) return false;
   for (int32_t k = 0; k < synonyms.table->count; ++k) {

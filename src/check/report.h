@@ -61,6 +61,9 @@ struct SynonymSource {
   // The physical line of each entry's definition, and the column where its synonym begins.
   std::vector<int64_t> line_of_entry;
   std::vector<int64_t> synonym_column_of_entry;
+  // Whether another entry has the same target, so that a message names the entry's line
+  // too; where it is left empty, messages look at the table.
+  std::vector<bool> target_shared;
 };
 
 // Takes each finding with the text of the line it is about. The checks of one file give

@@ -331,6 +331,140 @@ __attribute__((target("avx2"))) void scan_pieces(const Collect& collect, int32_t
 }
 #endif
 
+// The keys of the piece that may begin at element `column` (column + 2 < 255), looked up,
+// and the entries they name checked there.
+template <bool kBothWords, bool kPairs>
+inline void take_column(const Collect& collect, int32_t column) {
+  const char* const text = collect.line.data();
+  const SynonymIndex& index = collect.index;
+  const uint32_t triple = triple_key(text[column], text[column + 1], text[column + 2]);
+  if (const uint32_t g = index.triple_group[triple]; g != 0) {
+    collect.check_group<kBothWords>(g, column);
+  }
+  if constexpr (kPairs) {
+    if (const uint32_t g = index.pair_group[pair_key(text[column], text[column + 1])]; g != 0) {
+      collect.check_group<kBothWords>(g, column);
+    }
+  }
+}
+
+// The pair that begins at element 253, the last, where no triple begins.
+template <bool kBothWords, bool kPairs>
+inline void take_last_pair(const Collect& collect, int32_t to) {
+  if constexpr (kPairs) {
+    if (to > kLineWidth - 2) {
+      const char* const text = collect.line.data();
+      if (const uint32_t g = collect.index.pair_group[pair_key(text[253], text[254])]; g != 0) {
+        collect.check_group<kBothWords>(g, 253);
+      }
+    }
+  }
+}
+
+// The columns of a block from element `at` (bits of `candidates`) where the bucket filter
+// lets a piece through, behind the columns in front of `from` that an earlier block looked
+// at and in front of `to`.
+template <bool kBothWords, bool kPairs>
+inline void take_candidates(const Collect& collect, uint32_t candidates, int32_t at, int32_t from,
+                            int32_t to, int32_t width) {
+  candidates &= ~uint32_t{0} << (from - at);
+  if (to - at < width) candidates &= (uint32_t{1} << (to - at)) - 1;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    take_column<kBothWords, kPairs>(collect, at + __builtin_ctz(candidates));
+  }
+}
+
+#if defined(KALVO_SCAN_AVX2)
+// The first pass with the bucket filter over the pieces from 0 to `to` - 1, 32 columns at a
+// time. A block would read up to 33 columns behind its first, so the last one starts at
+// element 221; the pair at element 253 is taken on its own.
+template <bool kBothWords, bool kPairs>
+__attribute__((target("avx2"))) void filter_pieces_avx2(const Collect& collect, int32_t to) {
+  const char* const text = collect.line.data();
+  const SynonymIndex& index = collect.index;
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i none = _mm256_setzero_si256();
+  __m256i low[3];
+  __m256i high[3];
+  for (size_t k = 0; k < 3; ++k) {
+    low[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index.bucket_low[k].data()));
+    high[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index.bucket_high[k].data()));
+  }
+  for (int32_t i = 0; i < to; i += 32) {
+    const int32_t at = std::min(i, kLineWidth - 34);
+    __m256i buckets = _mm256_set1_epi8(-1);
+    for (size_t k = 0; k < 3; ++k) {
+      const __m256i t =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + static_cast<int32_t>(k)));
+      const __m256i by_low = _mm256_shuffle_epi8(low[k], _mm256_and_si256(t, nibble));
+      const __m256i by_high =
+          _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(t, 4), nibble));
+      buckets = _mm256_and_si256(buckets, _mm256_and_si256(by_low, by_high));
+    }
+    const auto candidates =
+        ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, none)));
+    take_candidates<kBothWords, kPairs>(collect, candidates, at, i, to, 32);
+  }
+  take_last_pair<kBothWords, kPairs>(collect, to);
+}
+
+// The same 16 columns at a time with SSSE3; the last block starts at element 237.
+template <bool kBothWords, bool kPairs>
+__attribute__((target("ssse3"))) void filter_pieces_ssse3(const Collect& collect, int32_t to) {
+  const char* const text = collect.line.data();
+  const SynonymIndex& index = collect.index;
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i none = _mm_setzero_si128();
+  __m128i low[3];
+  __m128i high[3];
+  for (size_t k = 0; k < 3; ++k) {
+    low[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(index.bucket_low[k].data()));
+    high[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(index.bucket_high[k].data()));
+  }
+  for (int32_t i = 0; i < to; i += 16) {
+    const int32_t at = std::min(i, kLineWidth - 18);
+    __m128i buckets = _mm_set1_epi8(-1);
+    for (size_t k = 0; k < 3; ++k) {
+      const __m128i t =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + static_cast<int32_t>(k)));
+      const __m128i by_low = _mm_shuffle_epi8(low[k], _mm_and_si128(t, nibble));
+      const __m128i by_high =
+          _mm_shuffle_epi8(high[k], _mm_and_si128(_mm_srli_epi16(t, 4), nibble));
+      buckets = _mm_and_si128(buckets, _mm_and_si128(by_low, by_high));
+    }
+    const auto candidates =
+        ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, none))) & 0xFFFFu;
+    take_candidates<kBothWords, kPairs>(collect, candidates, at, i, to, 16);
+  }
+  take_last_pair<kBothWords, kPairs>(collect, to);
+}
+
+template <bool kBothWords, bool kPairs>
+void filter_pieces(const Collect& collect, int32_t to) {
+  if (collect.index.filter == SynonymIndex::Filter::avx2) {
+    filter_pieces_avx2<kBothWords, kPairs>(collect, to);
+  } else {
+    filter_pieces_ssse3<kBothWords, kPairs>(collect, to);
+  }
+}
+
+// The first pass over the pieces from 0 to `to` - 1 with the bucket filter.
+void filter_pieces(const Collect& collect, int32_t to) {
+  const bool pairs = collect.index.pair_keys_count > 0;
+  if (collect.index.count > 64) {
+    if (pairs) {
+      filter_pieces<true, true>(collect, to);
+    } else {
+      filter_pieces<true, false>(collect, to);
+    }
+  } else if (pairs) {
+    filter_pieces<false, true>(collect, to);
+  } else {
+    filter_pieces<false, false>(collect, to);
+  }
+}
+#endif
+
 template <bool kBothWords>
 void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
   if (collect.index.pair_keys_count > 0) {
@@ -541,6 +675,51 @@ int32_t choose_piece(const Synonym& entry, int32_t target_length,
   return best;
 }
 
+// The bucket filter's tables: the entries of two characters or more in the order of their
+// pieces' characters, cut into 8 runs of nearly the same size, one a bucket.
+void fill_buckets(const SynonymTable& table, SynonymIndex& index) {
+  std::array<uint8_t, kMaxSynonyms> order{};
+  int32_t n = 0;
+  for (int32_t j = 0; j < index.count; ++j) {
+    if (index.target_length[static_cast<size_t>(j)] >= 2)
+      order[static_cast<size_t>(n++)] = static_cast<uint8_t>(j);
+  }
+  // A piece's characters as one number, a pair's third as lower than any character.
+  auto piece_of = [&](int32_t j) {
+    const auto k = static_cast<size_t>(j);
+    const Line& target = table.entries[k].target;
+    const auto at = static_cast<size_t>(index.piece_offset[k]);
+    const uint32_t third =
+        index.target_length[k] == 2 ? 0 : 1u + static_cast<unsigned char>(target[at + 2]);
+    return static_cast<uint32_t>(static_cast<unsigned char>(target[at])) << 17 |
+           static_cast<uint32_t>(static_cast<unsigned char>(target[at + 1])) << 9 | third;
+  };
+  std::sort(order.begin(), order.begin() + n,
+            [&](uint8_t a, uint8_t b) { return piece_of(a) < piece_of(b); });
+  for (auto& table_of : index.bucket_low) table_of.fill(0);
+  for (auto& table_of : index.bucket_high) table_of.fill(0);
+  for (int32_t r = 0; r < n; ++r) {
+    const auto k = static_cast<size_t>(order[static_cast<size_t>(r)]);
+    const auto bit = static_cast<uint8_t>(1u << (r * 8 / n));
+    const Line& target = table.entries[k].target;
+    const auto at = static_cast<size_t>(index.piece_offset[k]);
+    for (size_t p = 0; p < 3; ++p) {
+      if (p == 2 && index.target_length[k] == 2) {
+        for (size_t v = 0; v < 32; ++v) {
+          index.bucket_low[p][v] |= bit;
+          index.bucket_high[p][v] |= bit;
+        }
+        continue;
+      }
+      const auto c = static_cast<unsigned char>(target[at + p]);
+      for (size_t half : {size_t{0}, size_t{16}}) {
+        index.bucket_low[p][half + (c & 15u)] |= bit;
+        index.bucket_high[p][half + (c >> 4)] |= bit;
+      }
+    }
+  }
+}
+
 [[noreturn]] void stop_truncated(int64_t line_number) {
   write_console_formatted(
       {lit("0Line"), iw(line_number, 6), lit(" truncated when synonyms are being applied.")});
@@ -679,6 +858,15 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
       index.scan_second[k].fill(entry.target[piece + 1]);
     }
   }
+  index.filter = SynonymIndex::Filter::keys;
+#if defined(KALVO_SCAN_AVX2)
+  if (__builtin_cpu_supports("avx2")) {
+    index.filter = SynonymIndex::Filter::avx2;
+  } else if (__builtin_cpu_supports("ssse3")) {
+    index.filter = SynonymIndex::Filter::ssse3;
+  }
+#endif
+  fill_buckets(table, index);
   for_each_key([&](int32_t, uint32_t key) {
     holders[key] = 0;
     marked_by[key] = 0;
@@ -701,6 +889,8 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
 #if defined(KALVO_SCAN_AVX2)
   if (index.scan_avx2 && index.scan_count > 0) {
     scan_pieces(collect, length - 1);
+  } else if (index.filter != SynonymIndex::Filter::keys) {
+    filter_pieces(collect, length - 1);
   } else {
     collect_pieces(collect, 0, length - 1);
   }

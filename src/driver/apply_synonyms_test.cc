@@ -451,5 +451,56 @@ TEST(ApplySynonyms, MoreOccurrencesThanTheListsHoldAreStillAllFound) {
   }
 }
 
+// A larger table's first pass finds the columns where a piece may begin with the bucket
+// filter, with AVX2 or SSSE3, or looks up the key of every column; each way must agree with
+// the plain application, whatever processor runs the test. Tables of 13 to 100 entries with
+// targets of two characters and more that share their first characters, so that the
+// buckets hold pairs and triples alike; lines up to column 255, so that the last block
+// starts early and the pair in the last two columns is taken on its own.
+TEST(ApplySynonyms, LargerTablesAgreeWithThePlainApplicationWithEveryFilter) {
+  RandomText random(8086);
+  auto next = [&](uint32_t n) { return random.next(n); };
+  auto word = [&](uint32_t min_length, uint32_t max_length) {
+    static const char* const prefixes[] = {"", "XS", "@T"};
+    return random.word(min_length, max_length, "XSAB@1 ", prefixes[next(3)]);
+  };
+  static SynonymIndex index;
+  using Filter = SynonymIndex::Filter;
+  std::vector<Filter> filters = {Filter::keys};
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("ssse3")) filters.push_back(Filter::ssse3);
+  if (__builtin_cpu_supports("avx2")) filters.push_back(Filter::avx2);
+#endif
+  for (int32_t round = 0; round < 1500; ++round) {
+    Entries entries;
+    const uint32_t count = SynonymIndex::kScanEntries + 1 + next(100 - SynonymIndex::kScanEntries);
+    for (uint32_t j = 0; j < count; ++j) entries.emplace_back(word(2, 6), word(1, 6));
+    const SynonymTable table = make_table(entries);
+    index_synonyms(table, index);
+    for (int32_t k = 0; k < 3; ++k) {
+      std::string text;
+      const size_t length = next(3) == 0 ? 255 : 20 + next(100);
+      while (text.size() < length) text += entries[next(count)].first + (next(2) == 0 ? " " : "");
+      text = std::string(line_text(make_line(text)));
+      std::string expected = text;
+      const bool fits = plain_application(expected, entries);
+      for (const Filter filter : filters) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " line " << text << " filter "
+                                        << static_cast<int>(filter));
+        index.filter = filter;
+        Line line = make_line(text);
+        const int32_t length_after = apply_synonyms(line, trimmed_length(line), table, index,
+                                                    static_cast<SubstitutionObserver*>(nullptr));
+        if (fits) {
+          ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
+          ASSERT_EQ(length_after, trimmed_length(line));
+        } else {
+          ASSERT_EQ(length_after, kSynonymsOverflow);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvo
