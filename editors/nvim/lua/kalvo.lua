@@ -82,8 +82,8 @@ local function client_config(root)
 end
 
 -- kalvo-lsp reads a synonym file that is not open from disk, and asks the editor to tell it
--- when one changes there. Neovim does so only where it can (not 0.7, nor on Linux from
--- 0.10 on), so there the folders that may hold the synonym file of a source (its own and
+-- when one changes there. Neovim's client offers that only on some systems and from some
+-- version on (0.7 never), so where it does not, the folders that may hold the synonym file of a source (its own and
 -- those above it up to the workspace folder, and the one of the setting synonyms) are
 -- watched here, and each change of a file of that name in them is told to the server.
 local watched = {}
