@@ -2,11 +2,13 @@
 // crashes; the first overflow finding is at the line where kalvo itself stops (none when
 // it runs through); the .for text that the checker computed is the plain model's output;
 // the output map covers every output line and column; every over-long record that kalvo
-// does not drop has its long-line finding; both reports can be written; and with line
-// markers the text is kalvo's output again once the markers are taken out, a compiler
-// counting its lines gives each the record it came from, and no marker is one too many.
+// does not drop has its long-line finding; both reports can be written, and written as the
+// findings come they read as the sorted report; and with line markers the text is kalvo's
+// output again once the markers are taken out, a compiler counting its lines gives each
+// the record it came from, and no marker is one too many.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -109,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(checker->check(g_file, 1, &report, &output) == 0);
   (void)kalvo::close_file(g_file);
   kalvo::report_unused_synonyms(synonym_file, checker->uses(), settings.checks, report);
+  const std::vector<kalvo::Finding> arrivals = report.findings;
   report.sort();
 
   const ref::Run expected = ref::run(&synonyms, input);
@@ -170,5 +173,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup.version = "1.23";
   (void)kalvo::gcc_report(report, setup);
   (void)kalvo::sarif_report(report, setup);
+
+  // Streamed as kalvo-check streams it (the synonym file's findings sorted, the input's as
+  // they come, unused-synonym last), the report reads as the sorted one with unused-synonym
+  // moved behind the rest: the checks give a line's findings before the next line's.
+  auto source_of = [&](const kalvo::Finding& f) {
+    return std::string_view(report.sources).substr(f.source_begin, f.source_end - f.source_begin);
+  };
+  auto unused = [](const kalvo::Finding& f) { return f.check == kalvo::Check::unused_synonym; };
+  kalvo::ReportWriter streamed(nullptr, setup);
+  for (const kalvo::Finding& f : report.findings) {
+    if (f.file == 0 && !unused(f)) streamed.add(f, source_of(f));
+  }
+  for (const kalvo::Finding& f : arrivals) {
+    if (f.file == 1) streamed.add(f, source_of(f));
+  }
+  for (const kalvo::Finding& f : arrivals) {
+    if (unused(f)) streamed.add(f, source_of(f));
+  }
+  streamed.finish();
+  kalvo::Report unused_last = report;
+  std::stable_partition(unused_last.findings.begin(), unused_last.findings.end(),
+                        [&](const kalvo::Finding& f) { return !unused(f); });
+  FUZZ_CHECK(streamed.text() == kalvo::gcc_report(unused_last, setup));
   return 0;
 }

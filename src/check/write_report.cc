@@ -28,16 +28,38 @@ constexpr std::array<bool, 256> kPlainInJson = [] {
   return plain;
 }();
 
+// Whether one of the eight bytes of `word` is no plain byte: below 0x20, 0x7f and above,
+// '"' or '\\'.
+bool has_special(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  auto has_zero = [](uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+  return (word & kHighs) != 0 || ((word - kOnes * 0x20) & ~word & kHighs) != 0 ||
+         has_zero(word ^ (kOnes * '"')) || has_zero(word ^ (kOnes * '\\')) ||
+         has_zero(word ^ (kOnes * 0x7f));
+}
+
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  // Runs of bytes that stand as they are go in whole.
+  // Runs of plain bytes go in whole; they are looked for eight bytes at a time.
   size_t run = 0;
-  for (size_t k = 0; k < text.size(); ++k) {
+  for (size_t k = 0; k < text.size();) {
+    if (k + 8 <= text.size()) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + k, 8);
+      if (!has_special(word)) {
+        k += 8;
+        continue;
+      }
+    }
     const char c = text[k];
     const auto byte = static_cast<unsigned char>(c);
-    if (kPlainInJson[byte]) continue;
+    if (kPlainInJson[byte]) {
+      ++k;
+      continue;
+    }
     out.append(text.data() + run, k - run);
-    run = k + 1;
+    run = ++k;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -286,7 +308,14 @@ void ReportWriter::write_out(bool all) {
   out_.clear();
 }
 
+ReportWriter::~ReportWriter() {
+  if (finished_) return;
+  write_held();
+  write_out(true);
+}
+
 void ReportWriter::finish() {
+  finished_ = true;
   write_held();
   if (setup_.format == ReportFormat::sarif) {
     out_ += first_result_ ? "]\n" : "\n      ]\n";

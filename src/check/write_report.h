@@ -38,6 +38,10 @@ struct ReportSetup {
 class ReportWriter final : public FindingSink {
  public:
   ReportWriter(std::FILE* out, const ReportSetup& setup);
+  // Without finish() (a stop inside the checks), what was found so far still goes out.
+  ~ReportWriter();
+  ReportWriter(const ReportWriter&) = delete;
+  ReportWriter& operator=(const ReportWriter&) = delete;
 
   void add(Finding finding, std::string_view source_line) override;
   // Writes what is held and the end of the log, and flushes `out`.
@@ -69,6 +73,7 @@ class ReportWriter final : public FindingSink {
   std::string snippet_;
   uint64_t line_hash_ = 0;
   bool first_result_ = true;
+  bool finished_ = false;
   bool failed_ = false;
   int64_t count_ = 0;
 };

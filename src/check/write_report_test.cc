@@ -158,6 +158,50 @@ TEST(ReportWriter, GivesSarifResultsWithSnippetFingerprintAndBase) {
   EXPECT_NE(named.text().find("\"results\": []\n    }\n  ]\n}\n"), std::string::npos);
 }
 
+// The snippet of a SARIF result, as the log gives it.
+std::string snippet_of(const std::string& line) {
+  Fixture fixture(ReportFormat::sarif);
+  ReportWriter writer(nullptr, fixture.setup);
+  writer.add(finding(1, 1, 1, Check::cr_in_line), line);
+  writer.finish();
+  const std::string& log = writer.text();
+  const size_t begin = log.find("\"snippet\": {\"text\": ") + 20;
+  return log.substr(begin, log.find("}}}}]", begin) - begin);
+}
+
+// JSON as the plainest code writes it, one byte at a time.
+std::string json_by_bytes(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+TEST(ReportWriter, EscapesEveryByteOfTheSnippetWhereverItStands) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+  EXPECT_EQ(snippet_of(every), json_by_bytes(every));
+  // Each byte at each place of a run of plain ones, which are looked at eight at a time.
+  for (int byte = 0; byte < 256; ++byte) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::string line(20, 'x');
+      line[at] = static_cast<char>(byte);
+      ASSERT_EQ(snippet_of(line), json_by_bytes(line)) << byte << " at " << at;
+    }
+  }
+}
+
 TEST(ReportWriter, FingerprintsFollowTheTextNotTheLineNumber) {
   const uint64_t base = finding_fingerprint("line-length", "a.kvx", "      X = N", 11, "N");
   EXPECT_EQ(base, finding_fingerprint("line-length", "a.kvx", "      X = N", 11, "N"));
@@ -182,7 +226,7 @@ TEST(ReportWriter, FingerprintsFollowTheTextNotTheLineNumber) {
   EXPECT_EQ(log.substr(first, 42), log.substr(second, 42));
 }
 
-TEST(ReportWriter, WritesInBlocksAndTellsOfAFailedWrite) {
+TEST(ReportWriter, WritesInBlocksLosesNothingAtAStopAndTellsOfAFailedWrite) {
   Fixture fixture(ReportFormat::gcc);
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
@@ -199,6 +243,13 @@ TEST(ReportWriter, WritesInBlocksAndTellsOfAFailedWrite) {
     EXPECT_EQ(std::ftell(file), 10000 * 103 + 9 * 1 + 90 * 2 + 900 * 3 + 9000 * 4 + 1 * 5);
   }
   std::fclose(file);
+
+  // A stop inside the checks leaves finish() out: what was found still goes out.
+  std::FILE* stopped = std::tmpfile();
+  ASSERT_NE(stopped, nullptr);
+  { ReportWriter(stopped, fixture.setup).add(finding(1, 1, 1, Check::cr_in_line), ""); }
+  EXPECT_EQ(std::ftell(stopped), 103 + 1);
+  std::fclose(stopped);
 
   std::FILE* full = std::fopen("/dev/full", "w");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full";

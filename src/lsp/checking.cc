@@ -98,11 +98,15 @@ void publish_document(Session& session, const Document& document) {
 const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
   Workspace& workspace = workspace_of(session);
   WorkspaceFile& file = workspace.workspace_files[path];
-  const std::string synonyms = synonym_path_for(session, path);
-  const auto state = workspace.synonym_files.find(synonyms);
+  // Which synonym file it uses changes only with the files there are and the settings,
+  // which clear what is known.
+  if (!file.resolved) {
+    file.synonyms = synonym_path_for(session, path);
+    file.resolved = true;
+  }
+  const auto state = workspace.synonym_files.find(file.synonyms);
   if (state == workspace.synonym_files.end()) return nullptr;
-  if (file.synonyms != synonyms || file.generation != state->second->generation) {
-    file.synonyms = synonyms;
+  if (file.generation != state->second->generation) {
     file.generation = state->second->generation;
     file.uses.fill(0);
     Document document;
@@ -245,8 +249,12 @@ bool is_checked(const Document& document) {
 void document_opened(Session& session, Document& document) {
   Workspace& workspace = workspace_of(session);
   workspace.checks.erase(document.uri);
-  // A synonym file now read from the editor.
-  if (is_synonym_document(session, document)) mark_stale(session, document.path);
+  // A synonym file now read from the editor, which may be one the disk does not have.
+  if (is_synonym_document(session, document)) {
+    mark_stale(session, document.path);
+    workspace.workspace_files.clear();
+    workspace.workspace_scanned = false;
+  }
   refresh(session, false);
 }
 
@@ -294,9 +302,11 @@ void document_closed(Session& session, const std::string& uri, const std::string
   if (workspace.checks.erase(uri) != 0) {
     session.send_body(publish_body(uri, std::nullopt, "[]"));
   }
-  // A synonym file closed unsaved is read from the disk again.
+  // A synonym file closed unsaved is read from the disk again (or is gone), and a .kvx
+  // file closed counts as the workspace folder's file again.
   mark_stale(session, path);
-  workspace.workspace_files.erase(path);
+  workspace.workspace_files.clear();
+  workspace.workspace_scanned = false;
   refresh(session, false);
 }
 
@@ -309,6 +319,8 @@ void settings_received(Session& session, const Json& settings) {
   workspace.settings = std::move(parsed.settings);
   // Read again with the new checks.
   workspace.synonym_files.clear();
+  workspace.workspace_files.clear();
+  workspace.workspace_scanned = false;
   refresh(session, true);
 }
 

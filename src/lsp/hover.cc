@@ -47,6 +47,10 @@ void append_output(std::string& out, const KalvoOutput& output, OutputLines line
 }
 
 void append_stop(std::string& out, const KalvoOutput& output, int64_t record) {
+  if (output.stop_record == 0 || record < output.stop_record) {
+    out += "kalvo writes nothing of this line.";
+    return;
+  }
   out += "kalvo stops ";
   if (output.stop_record == record) {
     out += "at this line with code ";

@@ -31,6 +31,15 @@ TEST(DefinitionLineAt, GoesToTheLineOfTheEntryThatReplacesTheOccurrence) {
   }
 }
 
+// A target made of inserted text and of the input: on its input column, the entry that
+// replaced it.
+TEST(DefinitionLineAt, OnATargetPartlyInsertedGoesToItsEntry) {
+  const KvxForTests kvx("/X/A/\n/AB/Z/\n", "      XB\n");
+  EXPECT_EQ(definition_line_at(kvx.substitutions, kvx.synonyms, 1, 7), 1);
+  EXPECT_EQ(definition_line_at(kvx.substitutions, kvx.synonyms, 1, 8), 2);
+  EXPECT_EQ(definition_line_at(kvx.substitutions, kvx.synonyms, 1, 9), 0);
+}
+
 TEST(References, FindEveryOccurrenceThatAnEntryReplaces) {
   const KvxForTests kvx(kSynonyms, kKvx);
   EXPECT_EQ(entry_defined_on(kvx.synonyms, 1), -1);

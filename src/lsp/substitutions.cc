@@ -123,10 +123,13 @@ IoStatus find_document_substitutions(RecordFile& input, SubstitutionFinder& find
 const Substitution* substitution_at(const DocumentSubstitutions& document, int64_t record,
                                     int32_t column) {
   if (record < 1 || record > document.records()) return nullptr;
+  const Substitution* partly = nullptr;
   for (const Substitution* s = document.begin(record); s != document.end(record); ++s) {
-    if (s->direct && column >= s->first && column <= s->last) return s;
+    if (column < s->first || column > s->last) continue;
+    if (s->direct) return s;
+    if (partly == nullptr) partly = s;
   }
-  return nullptr;
+  return partly;
 }
 
 }  // namespace kalvo::lsp

@@ -95,8 +95,8 @@ struct DocumentSubstitutions {
 IoStatus find_document_substitutions(RecordFile& input, SubstitutionFinder& finder,
                                      DocumentSubstitutions& out);
 
-// The direct substitution of `record` whose occurrence holds input column `column`, or
-// null.
+// The direct substitution of `record` whose occurrence holds input column `column`; else
+// the first one whose target was partly text that an earlier entry inserted; else null.
 const Substitution* substitution_at(const DocumentSubstitutions& document, int64_t record,
                                     int32_t column);
 

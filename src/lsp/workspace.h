@@ -78,7 +78,10 @@ struct DocumentCheck {
 
 // A .kvx file of the workspace folder that is not open, for unused-synonym.
 struct WorkspaceFile {
+  // The synonym file it uses, once `resolved`.
   std::string synonyms;
+  bool resolved = false;
+  // The reading of the synonym file it was checked with; 0 for none.
   uint64_t generation = 0;
   std::array<int64_t, kMaxSynonyms> uses{};
 };

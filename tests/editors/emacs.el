@@ -13,6 +13,11 @@
 (require 'eglot)
 
 (defvar kalvo-test-failures nil)
+(defvar kalvo-test-shown nil "The messages that the server showed.")
+
+(cl-defmethod eglot-handle-notification :before
+  (_server (_method (eql window/showMessage)) &key message &allow-other-keys)
+  (push message kalvo-test-shown))
 (defconst kalvo-test-timeout 20 "Seconds to wait for an answer on a loaded machine.")
 
 (defun kalvo-test-fail (format-string &rest args)
@@ -90,7 +95,16 @@
                                                   (match-string 1 (nth 3 f))))
                                  expected))
       (kalvo-test-wait (lambda () (equal expected (kalvo-test-buffer-findings))))
-      (kalvo-test-expect "flymake's diagnostics" expected (kalvo-test-buffer-findings)))
+      (kalvo-test-expect "flymake's diagnostics" expected (kalvo-test-buffer-findings))
+      ;; A project's configuration, sent as eglot sends it: with the line length 132 the
+      ;; long statement fits.
+      (setq-local eglot-workspace-configuration '(:kalvo (:lineLength 132)))
+      (eglot-signal-didChangeConfiguration server)
+      (let ((fitting (cl-remove-if (lambda (f) (string-search "[line-length]" (nth 3 f)))
+                                   expected)))
+        (kalvo-test-wait (lambda () (equal fitting (kalvo-test-buffer-findings))))
+        (kalvo-test-expect "diagnostics with the line length 132" fitting
+                           (kalvo-test-buffer-findings))))
     ;; Hover and definition on the target NPTS of line 10.
     (kalvo-test-position-of 10 "NPTS")
     (let* ((hover (jsonrpc-request server :textDocument/hover
@@ -115,7 +129,8 @@
       (jsonrpc-notify server :exit nil)
       (kalvo-test-wait (lambda () (not (process-live-p process))))
       (kalvo-test-expect "status of kalvo-lsp after shutdown and exit" 0
-                         (process-exit-status process)))))
+                         (process-exit-status process)))
+    (kalvo-test-expect "messages the server showed" nil kalvo-test-shown)))
 
 (defun kalvo-test-lsp-mode (lsp)
   "lsp-mode, where it is installed: kalvo-lsp (LSP) is its client for both modes."
@@ -141,7 +156,7 @@
   (if kalvo-test-failures
       (progn (message "%s" (string-join (reverse kalvo-test-failures) "\n"))
              (kill-emacs 1))
-    (message "Emacs %s: eglot's diagnostics, hover and definition as expected%s"
+    (message "Emacs %s: eglot's diagnostics, a setting, hover and definition as expected%s"
              emacs-version (if (featurep 'lsp-mode) ", and lsp-mode's client" ""))
     (kill-emacs 0)))
 

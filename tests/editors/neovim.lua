@@ -25,22 +25,35 @@ local function severity_name(severity)
     or tostring(severity)
 end
 
--- kalvo-check's report on the example as one table a finding, in the order it gives them.
-local function check_findings(source, synonyms)
-  local command = { check_binary, '--synonyms', synonyms, source }
+local function by_place(a, b)
+  if a.line ~= b.line then
+    return a.line < b.line
+  end
+  if a.character ~= b.character then
+    return a.character < b.character
+  end
+  return a.code < b.code
+end
+
+-- kalvo-check's report (with the options given) as one table a finding, by file (the
+-- names as given) and in each by line, column and code.
+local function check_findings(source, synonyms, options)
+  local command = { check_binary }
+  vim.list_extend(command, options or {})
+  vim.list_extend(command, { '--synonyms', synonyms, source })
   local report = vim.fn.systemlist(command)
   if vim.v.shell_error ~= 0 and vim.v.shell_error ~= 1 then
     error('kalvo-check failed with status ' .. vim.v.shell_error .. ': ' .. table.concat(report, '\n'))
   end
-  local findings = {}
+  local findings = { [source] = {}, [synonyms] = {} }
   for _, line in ipairs(report) do
     local file, row, column, severity, message, check =
       line:match('^(.-):(%d+):(%d+): (%a+): (.*) %[%-W([%w-]+)%]$')
-    if not file then
-      error('kalvo-check wrote a line that is no finding: ' .. line)
+    if not file or not findings[file] then
+      error('kalvo-check wrote a line that is no finding on the files: ' .. line)
     end
     -- The example is ASCII, so kalvo-check's byte columns are the editor's characters.
-    table.insert(findings, {
+    table.insert(findings[file], {
       line = tonumber(row) - 1,
       character = tonumber(column) - 1,
       severity = severity,
@@ -49,10 +62,12 @@ local function check_findings(source, synonyms)
       message = message,
     })
   end
+  table.sort(findings[source], by_place)
+  table.sort(findings[synonyms], by_place)
   return findings
 end
 
--- The buffer's diagnostics in the same form, by line, column and code.
+-- The buffer's diagnostics in the same form.
 local function buffer_findings(bufnr)
   local findings = {}
   for _, diagnostic in ipairs(vim.diagnostic.get(bufnr)) do
@@ -65,16 +80,28 @@ local function buffer_findings(bufnr)
       message = diagnostic.message,
     })
   end
-  table.sort(findings, function(a, b)
-    if a.line ~= b.line then
-      return a.line < b.line
-    end
-    if a.character ~= b.character then
-      return a.character < b.character
-    end
-    return a.code < b.code
-  end)
+  table.sort(findings, by_place)
   return findings
+end
+
+-- kalvo-check's report on the unsaved text of the buffers of the example, saved for it in
+-- a folder of their own.
+local function check_buffers(source_buffer, synonym_buffer, options)
+  local folder = vim.fn.tempname()
+  vim.fn.mkdir(folder, 'p')
+  local source = folder .. '/traps.kvx'
+  local synonyms = folder .. '/kalvo.syn'
+  vim.fn.writefile(vim.api.nvim_buf_get_lines(source_buffer, 0, -1, true), source)
+  vim.fn.writefile(vim.api.nvim_buf_get_lines(synonym_buffer, 0, -1, true), synonyms)
+  local findings = check_findings(source, synonyms, options)
+  vim.fn.delete(folder, 'rf')
+  -- A message that names the synonym file names it as the server knows it.
+  for _, list in pairs(findings) do
+    for _, finding in ipairs(list) do
+      finding.message = finding.message:gsub(vim.pesc(synonyms), work .. '/kalvo.syn')
+    end
+  end
+  return findings[source], findings[synonyms]
 end
 
 -- Waits until the buffer's diagnostics are the expected ones, or the time is up.
@@ -115,17 +142,25 @@ local function request_at(bufnr, method, line, text)
   return nil
 end
 
--- The status kalvo-lsp ended with, once it has.
+-- The status kalvo-lsp ended with, once it has, and the messages it showed.
 local server_status = nil
+local shown = {}
 
 -- The example opened through editors/vim and editors/nvim as a user has them.
 local function open_example()
+  -- An empty section kalvo, which Neovim would send as a JSON array unless told otherwise.
   require('kalvo').setup({
     cmd = { lsp_binary },
+    settings = { kalvo = {} },
     client = {
       on_exit = function(code)
         server_status = code
       end,
+      handlers = {
+        ['window/showMessage'] = function(_, result)
+          table.insert(shown, result)
+        end,
+      },
     },
   })
   vim.cmd('edit ' .. vim.fn.fnameescape(work .. '/traps.kvx'))
@@ -152,7 +187,7 @@ local function check_features(bufnr)
   local source = work .. '/traps.kvx'
   local synonyms = work .. '/kalvo.syn'
   -- The example shows three traps; the diagnostics are kalvo-check's findings exactly.
-  local findings = check_findings(source, synonyms)
+  local findings = check_findings(source, synonyms)[source]
   expect_equal('the checks kalvo-check finds in the example',
     { 'line-length', 'tab-continuation', 'split-in-string' },
     vim.tbl_map(function(f) return f.code end, findings))
@@ -177,6 +212,43 @@ local function check_features(bufnr)
       fail('hover on NPTS does not show ' .. vim.inspect(part) .. ':\n' .. text)
     end
   end
+
+  -- A change of the settings: with the line length 132 the long statement fits.
+  local client = buffer_clients(bufnr)[1]
+  client.config.settings = { kalvo = { lineLength = 132 } }
+  -- Neovim 0.11 made the client's functions methods.
+  if vim.fn.has('nvim-0.11') == 1 then
+    client:notify('workspace/didChangeConfiguration', { settings = client.config.settings })
+  else
+    client.notify('workspace/didChangeConfiguration', { settings = client.config.settings })
+  end
+  expect_diagnostics('diagnostics with the line length 132', bufnr,
+    vim.tbl_filter(function(f) return f.code ~= 'line-length' end, rest))
+
+  -- The synonym file, opened beside it: the same server, and its unsaved text counts. A
+  -- longer synonym of NPTS passes the line length 132 in the line that uses it, and a
+  -- second definition of NPTS never applies.
+  vim.cmd('split ' .. vim.fn.fnameescape(synonyms))
+  local synonym_buffer = vim.api.nvim_get_current_buf()
+  expect_equal('file type of the synonym file', 'kalvosyn', vim.bo[synonym_buffer].filetype)
+  vim.wait(timeout_ms, function()
+    return #buffer_clients(synonym_buffer) > 0
+  end, 20)
+  expect_equal('the server of the synonym file', { client.id },
+    vim.tbl_map(function(c) return c.id end, buffer_clients(synonym_buffer)))
+  vim.api.nvim_buf_set_lines(synonym_buffer, 2, 3, true, { '/NPTS/' .. string.rep('9', 130) .. '/' })
+  vim.api.nvim_buf_set_lines(synonym_buffer, -1, -1, true, { '/NPTS/20/' })
+  local in_source, in_synonyms = check_buffers(bufnr, synonym_buffer, { '--line-length=132' })
+  expect_equal('the checks kalvo-check finds after the edits',
+    { 'split-in-string', 'line-length', 'duplicate-target' },
+    vim.list_extend(vim.tbl_map(function(f) return f.code end, in_source),
+      vim.tbl_map(function(f) return f.code end, in_synonyms)))
+  expect_diagnostics('diagnostics of the source after the synonym file changed', bufnr, in_source)
+  expect_diagnostics('diagnostics of the synonym file', synonym_buffer, in_synonyms)
+  vim.api.nvim_buf_set_lines(synonym_buffer, 0, -1, true, vim.fn.readfile(synonyms))
+  expect_diagnostics('diagnostics of the source with the synonym file as it was', bufnr,
+    vim.tbl_filter(function(f) return f.code ~= 'line-length' end, rest))
+  vim.cmd('close')
 
   -- Go to definition on the target: its line in the synonym file.
   local definition = request_at(bufnr, 'textDocument/definition', 9, 'NPTS')
@@ -206,17 +278,18 @@ if not ok then
   fail('the test stopped: ' .. tostring(err))
 end
 -- Neovim's shutdown and exit, after which the server ends with status 0.
-for _, client in ipairs(vim.lsp.get_active_clients()) do
-  client.stop()
+for _, client in ipairs((vim.lsp.get_clients or vim.lsp.get_active_clients)()) do
+  vim.lsp.stop_client(client.id)
 end
 vim.wait(timeout_ms, function()
   return server_status ~= nil
 end, 20)
 expect_equal('status of kalvo-lsp after Neovim stopped it', 0, server_status)
+expect_equal('messages the server showed', {}, shown)
 if #failures > 0 then
   io.stderr:write(table.concat(failures, '\n') .. '\n')
   vim.cmd('cquit 1')
 end
 io.stdout:write('Neovim ' .. tostring(vim.version().major) .. '.' .. tostring(vim.version().minor)
-  .. ': file type, diagnostics, the fix, hover and definition as expected\n')
+  .. ': file type, diagnostics, the fix, a setting, the synonym file, hover and definition as expected\n')
 vim.cmd('qall!')

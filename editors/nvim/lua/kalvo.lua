@@ -48,16 +48,29 @@ function M.root_dir(file)
   end
 end
 
+-- The settings as the server reads them: Neovim sends an empty table as a JSON array, so
+-- an empty section kalvo (and empty settings) go as an empty object.
+local function settings_object()
+  local settings = vim.deepcopy(options.settings)
+  if type(settings.kalvo) == 'table' and next(settings.kalvo) == nil then
+    settings.kalvo = vim.empty_dict()
+  end
+  if next(settings) == nil then
+    return vim.empty_dict()
+  end
+  return settings
+end
+
 local function client_config(root)
-  local config = vim.tbl_extend('force', {
+  local settings = settings_object()
+  return vim.tbl_extend('force', {
     name = 'kalvo-lsp',
     cmd = options.cmd,
     root_dir = root,
     workspace_folders = { { uri = vim.uri_from_fname(root), name = root } },
-    settings = options.settings,
-    init_options = options.settings,
+    settings = settings,
+    init_options = settings,
   }, options.client)
-  return config
 end
 
 -- Starts kalvo-lsp for the workspace folder of the buffer, or reuses the one running
@@ -86,7 +99,9 @@ function M.attach(bufnr)
 end
 
 function M.setup(user)
-  options = vim.tbl_deep_extend('force', vim.deepcopy(defaults), user or {})
+  -- Each option given replaces the default whole: a list of root markers, say, is not
+  -- merged with the default one.
+  options = vim.tbl_extend('force', vim.deepcopy(defaults), user or {})
   local group = vim.api.nvim_create_augroup('kalvo_lsp', { clear = true })
   vim.api.nvim_create_autocmd('FileType', {
     group = group,

@@ -129,12 +129,16 @@ async function main() {
     'definition of NPTS',
   );
 
-  // A change of the settings is sent, and nothing the server says is an error.
-  vscode.state.settings['kalvo.checks'] = ['-Wall'];
+  // A change of the settings reaches the server: with the line length 132 the long
+  // statement fits.
+  vscode.state.settings['kalvo.lineLength'] = 132;
   vscode.events.configuration.fire({ affectsConfiguration: (section) => section === 'kalvo' });
-  await new Promise((resolve) => setTimeout(resolve, 200));
-  const errors = vscode.state.messages.filter((m) => m.level === 'error');
-  assert.deepStrictEqual(errors, [], 'error messages of the client');
+  const fitting = expected.filter((f) => f.code !== 'line-length');
+  await waitFor('the diagnostics with the line length 132', () =>
+    JSON.stringify(documentFindings(document.uri.toString())) === JSON.stringify(fitting),
+  );
+  // Nothing the server or the client said was a warning or an error.
+  assert.deepStrictEqual(vscode.state.messages, [], 'messages shown');
 
   await extension.deactivate();
   assert.strictEqual(client.state, 1 /* stopped */, 'the client stopped the server');
