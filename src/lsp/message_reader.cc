@@ -81,7 +81,16 @@ bool MessageReader::fill() {
   return true;
 }
 
-bool MessageReader::more_ready() { return pos_ < end_ || (!at_end_ && source_.ready()); }
+bool MessageReader::more_ready() {
+  // Bytes held that are not a whole header yet (a line end a client put behind its last
+  // message, say) are no message that is on its way: reading on would wait for the next.
+  const std::string_view held(buffer_.data() + pos_, end_ - pos_);
+  if (held.find("\r\n\r\n") != std::string_view::npos ||
+      held.find("\n\n") != std::string_view::npos) {
+    return true;
+  }
+  return !at_end_ && source_.ready();
+}
 
 bool MessageReader::skip(uint64_t count) {
   while (count > 0) {

@@ -46,7 +46,8 @@ class MessageReader {
   explicit MessageReader(ByteSource& source, size_t limit = kMaxMessageBytes);
 
   ReadOutcome next();
-  // Whether bytes of the next message are already here or can be read at once.
+  // Whether the header of the next message is already here, or more bytes can be read at
+  // once.
   bool more_ready();
 
  private:

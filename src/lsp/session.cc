@@ -18,7 +18,11 @@ void Session::send_body(std::string_view body) {
   if (!connected) return;
   std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   frame += body;
-  if (!write_(frame)) connected = false;
+  if (!write_(frame)) {
+    // Nothing more can reach the client: the run ends with 1 at the next message.
+    connected = false;
+    write_error_("kalvo-lsp: writing to the client failed; the run ends\n");
+  }
 }
 
 void Session::notify(std::string_view method, Json params) {
