@@ -71,17 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Both forms: the one that takes the table alone, and the pipeline's, with the length
   // carried in and out and the index of the table; the pipeline's with each first pass
-  // the processor allows: the small table's scan or the bucket filter as chosen, the
-  // look-ups of every column's keys, the bucket filter with SSSE3.
+  // that the processor allows: the bucket filter as chosen, the look-ups of every column's
+  // keys, the bucket filter with SSSE3.
   kalvo::index_synonyms(g_table, g_index);
   const kalvo::SynonymIndex::Filter chosen = g_index.filter;
-  const bool scan = g_index.scan_avx2;
   const kalvo::Line original = *line;
   for (int form = 0; form < 4; ++form) {
     g_index.filter = form == 2   ? kalvo::SynonymIndex::Filter::keys
                      : form == 3 ? kalvo::SynonymIndex::Filter::ssse3
                                  : chosen;
-    g_index.scan_avx2 = form < 2 && scan;
 #if defined(__x86_64__) || defined(__i386__)
     if (form == 3 && !__builtin_cpu_supports("ssse3")) continue;
 #else

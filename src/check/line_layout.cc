@@ -7,6 +7,11 @@ void display_columns(const char* text, int32_t n, int16_t* columns) {
   bool behind_label_tab = false;
   for (int32_t k = 0; k < n; ++k) {
     const char c = text[k];
+    // Most bytes are none of TAB, LF and CR, and no continuation mark behind a tab.
+    if (static_cast<unsigned char>(c) > '\r' && !behind_label_tab) {
+      columns[k] = static_cast<int16_t>(++d);
+      continue;
+    }
     if (c == '\r' || c == '\n') {
       if (c == '\n') d = 0;
       behind_label_tab = false;

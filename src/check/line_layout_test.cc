@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kalvo {
 namespace {
@@ -13,6 +14,33 @@ std::string carded(const std::string& statement, const std::string& field) {
   const int32_t width = statement[0] == '\t' ? 67 : 72;
   line.resize(static_cast<size_t>(width), ' ');
   return line + field;
+}
+
+TEST(DisplayColumns, CountAsAFixedFormCompilerDoes) {
+  struct Case {
+    std::string text;
+    std::vector<int16_t> columns;
+  };
+  const Case cases[] = {
+      {"  X=1", {1, 2, 3, 4, 5}},
+      // A tab in columns 1 to 6 reaches column 6; a digit 1 to 9 behind it is the
+      // continuation mark in column 6, anything else stands in column 7.
+      {"\tX=1", {1, 7, 8, 9}},
+      {"\t1X", {1, 6, 7}},
+      {"\t0X", {1, 7, 8}},
+      {"12\tX", {1, 2, 3, 7}},
+      {"      \tX", {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"\t\tX", {1, 7, 8}},
+      // A line end starts the count again; a CR has no column.
+      {"A\r\n\t2B\r\nC", {1, 0, 0, 1, 6, 7, 0, 0, 1}},
+      {"\t\n\t3", {1, 0, 1, 6}},
+      {"\x7f\xff~", {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> columns(c.text.size());
+    display_columns(c.text.data(), static_cast<int32_t>(c.text.size()), columns.data());
+    EXPECT_EQ(columns, c.columns) << c.text;
+  }
 }
 
 TEST(SequenceFieldColumn, IsWhatTheCompilerNeverReadsOrASequenceNumber) {

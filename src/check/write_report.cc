@@ -16,8 +16,10 @@ constexpr size_t kBlock = size_t{1} << 16;
 // Findings of one line held before they go out, room made once.
 constexpr size_t kHeldFindings = 256;
 
-// The name of the key: SARIF's partialFingerprints are named "what/version".
-constexpr std::string_view kFingerprintName = "kalvoFindingHash/v1";
+// The end of a result's location and the start of its fingerprint, whose name is
+// "what/version" as SARIF's partialFingerprints are named.
+constexpr std::string_view kFingerprintStart =
+    "}}}}], \"partialFingerprints\": {\"kalvoFindingHash/v1\": \"";
 
 std::string_view severity(Check check) { return check_info(check).is_error ? "error" : "warning"; }
 
@@ -291,9 +293,7 @@ void ReportWriter::write_sarif(const Finding& f) {
   append_number(out_, f.column);
   out_ += ", \"snippet\": {\"text\": ";
   out_ += snippet_;
-  out_ += "}}}}], \"partialFingerprints\": {\"";
-  out_ += kFingerprintName;
-  out_ += "\": \"";
+  out_ += kFingerprintStart;
   const uint64_t hash = FingerprintHash{line_hash_}.of_finding(check_info(f.check).name, f.column,
                                                                target_of(setup_.synonyms, f.entry));
   char hex[16];

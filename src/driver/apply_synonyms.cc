@@ -301,34 +301,6 @@ void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KALVO_SCAN_AVX2 1
-// The first pass for a small table on a processor with AVX2: where the first two
-// characters of each entry's piece stand in the pieces from 0 to `to` - 1, 32 columns at a
-// time; the whole target is checked there. With SSE2 alone the same compares cost more
-// than the look-ups.
-__attribute__((target("avx2"))) void scan_pieces(const Collect& collect, int32_t to) {
-  const char* const text = collect.line.data();
-  const SynonymIndex& index = collect.index;
-  const int32_t n = index.scan_count;
-  for (int32_t i = 0; i < to; i += 32) {
-    const int32_t at = std::min(i, kLineWidth - 33);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 1));
-    for (int32_t e = 0; e < n; ++e) {
-      const auto k = static_cast<size_t>(e);
-      const __m256i first =
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(index.scan_first[k].data()));
-      const __m256i second =
-          _mm256_load_si256(reinterpret_cast<const __m256i*>(index.scan_second[k].data()));
-      auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
-          _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
-      // The last block starts early: its columns in front of i were looked at already.
-      mask &= ~uint32_t{0} << (i - at);
-      for (; mask != 0; mask &= mask - 1) {
-        collect.check(index.scan_entry[k], at + __builtin_ctz(mask));
-      }
-    }
-  }
-}
 #endif
 
 // The keys of the piece that may begin at element `column` (column + 2 < 255), looked up,
@@ -842,22 +814,6 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
       index.target_pairs[key / 64] |= uint64_t{1} << (key % 64);
     }
   }
-  index.scan_count = 0;
-#if defined(__x86_64__) || defined(__i386__)
-  index.scan_avx2 = __builtin_cpu_supports("avx2");
-#endif
-  if (index.count <= SynonymIndex::kScanEntries) {
-    for (int32_t j = 0; j < index.count; ++j) {
-      const auto at = static_cast<size_t>(j);
-      if (index.target_length[at] < 2) continue;
-      const auto k = static_cast<size_t>(index.scan_count++);
-      const Synonym& entry = table.entries[at];
-      const auto piece = static_cast<size_t>(index.piece_offset[at]);
-      index.scan_entry[k] = static_cast<uint8_t>(j);
-      index.scan_first[k].fill(entry.target[piece]);
-      index.scan_second[k].fill(entry.target[piece + 1]);
-    }
-  }
   index.filter = SynonymIndex::Filter::keys;
 #if defined(KALVO_SCAN_AVX2)
   if (__builtin_cpu_supports("avx2")) {
@@ -887,9 +843,7 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
   Occurrences found;
   const Collect collect{line, length, table, index, found};
 #if defined(KALVO_SCAN_AVX2)
-  if (index.scan_avx2 && index.scan_count > 0) {
-    scan_pieces(collect, length - 1);
-  } else if (index.filter != SynonymIndex::Filter::keys) {
+  if (index.filter != SynonymIndex::Filter::keys) {
     filter_pieces(collect, length - 1);
   } else {
     collect_pieces(collect, 0, length - 1);

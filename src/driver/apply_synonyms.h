@@ -67,22 +67,14 @@ struct SynonymIndex {
   std::array<uint8_t, kMaxSynonyms> reach{};
   // The pair keys of every two adjacent characters of every target, as bits.
   std::array<uint64_t, 64> target_pairs{};
-  // For a table of at most kScanEntries entries, on a processor with AVX2, the first pass
-  // over a line compares the first two characters of each entry's piece with the line, 32
-  // columns at a time, instead of looking up the key of every column: `scan_first` and
-  // `scan_second` hold them 32 times over, `scan_entry` the entry; `scan_count` is 0 for a larger
-  // table.
-  static constexpr int32_t kScanEntries = 12;
-  int32_t scan_count = 0;
-  // Whether the processor has AVX2; without it the keys are looked up.
-  bool scan_avx2 = false;
-  // For a larger table, where the processor has SSSE3 or AVX2, the first pass finds the
-  // columns where a piece may begin with a bucket filter, 16 or 32 columns at a time, and
-  // looks up the keys of those columns alone: the pieces are put in 8 buckets, and for each
-  // of a piece's three characters (any character for the third of a pair) two tables give
-  // for the low and the high four bits of a character the buckets whose pieces hold such a
-  // character there, so that two table look-ups (pshufb) a character and an and of the
-  // three give the buckets that may match at each column. The pieces are put in buckets in
+  // Where the processor has SSSE3 or AVX2 (checked once, when the table is indexed), the
+  // first pass over a line finds the columns where a piece may begin with a bucket filter,
+  // 16 or 32 columns at a time, and looks up the keys of those columns alone, instead of
+  // the keys of every column: the pieces are put in 8 buckets, and for each of a piece's
+  // three characters (any character for the third of a pair) two tables give for the low
+  // and the high four bits of a character the buckets whose pieces hold such a character
+  // there, so that two table look-ups (pshufb) a character and an and of the three give
+  // the buckets that may match at each column. The pieces are put in buckets in
   // the order of their characters, so that a bucket's pieces share what they can and its
   // tables let few other characters through. Each table is held twice, for the two halves
   // of an AVX2 register.
@@ -90,9 +82,6 @@ struct SynonymIndex {
   Filter filter = Filter::keys;
   alignas(32) std::array<std::array<uint8_t, 32>, 3> bucket_low{};
   alignas(32) std::array<std::array<uint8_t, 32>, 3> bucket_high{};
-  std::array<uint8_t, kScanEntries> scan_entry{};
-  alignas(32) std::array<std::array<char, 32>, kScanEntries> scan_first{};
-  alignas(32) std::array<std::array<char, 32>, kScanEntries> scan_second{};
 };
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index);

@@ -278,25 +278,30 @@ TEST(ApplySynonyms, AgreesWithThePlainApplicationOnTargetsThatSharePrefixes) {
   }
 }
 
-// A small table is looked for in the line by a scan of 32 columns at a time where the
-// processor has AVX2 and by the look-ups of the keys otherwise; both must agree with the
-// plain application, whatever processor runs the test. Lines up to column 255, so that
-// the last block of the scan starts early and overlaps the one before.
-TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherLook) {
+// The first pass over a line that the processor allows, as it is chosen: the bucket
+// filter with AVX2 or SSSE3, or the look-ups of every column's keys.
+std::vector<SynonymIndex::Filter> every_filter() {
+  std::vector<SynonymIndex::Filter> filters = {SynonymIndex::Filter::keys};
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("ssse3")) filters.push_back(SynonymIndex::Filter::ssse3);
+  if (__builtin_cpu_supports("avx2")) filters.push_back(SynonymIndex::Filter::avx2);
+#endif
+  return filters;
+}
+
+// Small tables over a small alphabet, targets of one to four characters, each first pass
+// against the plain application, whatever processor runs the test. Lines up to column
+// 255, so that the last block of the filter starts early and overlaps the one before.
+TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEveryFilter) {
   RandomText random(4242);
   auto next = [&](uint32_t n) { return random.next(n); };
   auto word = [&](uint32_t min_length, uint32_t max_length) {
     return random.word(min_length, max_length);
   };
   static SynonymIndex index;
-#if defined(__x86_64__) || defined(__i386__)
-  const bool has_avx2 = __builtin_cpu_supports("avx2");
-#else
-  const bool has_avx2 = false;
-#endif
   for (int32_t round = 0; round < 2000; ++round) {
     Entries entries;
-    const uint32_t count = 1 + next(SynonymIndex::kScanEntries);
+    const uint32_t count = 1 + next(12);
     for (uint32_t j = 0; j < count; ++j) entries.emplace_back(word(1, 4), word(1, 5));
     const SynonymTable table = make_table(entries);
     index_synonyms(table, index);
@@ -304,11 +309,10 @@ TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEitherLook) {
       const std::string text = word(0, next(3) == 0 ? 255 : 80);
       std::string expected = text;
       const bool fits = plain_application(expected, entries);
-      for (const bool avx2 : {false, true}) {
-        if (avx2 && !has_avx2) continue;
-        SCOPED_TRACE(testing::Message()
-                     << "round " << round << " line " << text << (avx2 ? " AVX2" : " look-ups"));
-        index.scan_avx2 = avx2;
+      for (const SynonymIndex::Filter filter : every_filter()) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " line " << text << " filter "
+                                        << static_cast<int>(filter));
+        index.filter = filter;
         Line line = make_line(text);
         const int32_t length = apply_synonyms(line, trimmed_length(line), table, index,
                                               static_cast<SubstitutionObserver*>(nullptr));
@@ -451,12 +455,10 @@ TEST(ApplySynonyms, MoreOccurrencesThanTheListsHoldAreStillAllFound) {
   }
 }
 
-// A larger table's first pass finds the columns where a piece may begin with the bucket
-// filter, with AVX2 or SSSE3, or looks up the key of every column; each way must agree with
-// the plain application, whatever processor runs the test. Tables of 13 to 100 entries with
-// targets of two characters and more that share their first characters, so that the
-// buckets hold pairs and triples alike; lines up to column 255, so that the last block
-// starts early and the pair in the last two columns is taken on its own.
+// Larger tables, with targets of two characters and more that share their first
+// characters, so that the buckets of the filter hold pairs and triples alike and many
+// pieces; lines of targets up to column 255, so that the pair in the last two columns is
+// taken on its own. Each first pass against the plain application.
 TEST(ApplySynonyms, LargerTablesAgreeWithThePlainApplicationWithEveryFilter) {
   RandomText random(8086);
   auto next = [&](uint32_t n) { return random.next(n); };
@@ -465,15 +467,9 @@ TEST(ApplySynonyms, LargerTablesAgreeWithThePlainApplicationWithEveryFilter) {
     return random.word(min_length, max_length, "XSAB@1 ", prefixes[next(3)]);
   };
   static SynonymIndex index;
-  using Filter = SynonymIndex::Filter;
-  std::vector<Filter> filters = {Filter::keys};
-#if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("ssse3")) filters.push_back(Filter::ssse3);
-  if (__builtin_cpu_supports("avx2")) filters.push_back(Filter::avx2);
-#endif
   for (int32_t round = 0; round < 1500; ++round) {
     Entries entries;
-    const uint32_t count = SynonymIndex::kScanEntries + 1 + next(100 - SynonymIndex::kScanEntries);
+    const uint32_t count = 13 + next(88);
     for (uint32_t j = 0; j < count; ++j) entries.emplace_back(word(2, 6), word(1, 6));
     const SynonymTable table = make_table(entries);
     index_synonyms(table, index);
@@ -484,7 +480,7 @@ TEST(ApplySynonyms, LargerTablesAgreeWithThePlainApplicationWithEveryFilter) {
       text = std::string(line_text(make_line(text)));
       std::string expected = text;
       const bool fits = plain_application(expected, entries);
-      for (const Filter filter : filters) {
+      for (const SynonymIndex::Filter filter : every_filter()) {
         SCOPED_TRACE(testing::Message() << "round " << round << " line " << text << " filter "
                                         << static_cast<int>(filter));
         index.filter = filter;

@@ -84,15 +84,19 @@ local function buffer_findings(bufnr)
   return findings
 end
 
--- kalvo-check's report on the unsaved text of the buffers of the example, saved for it in
--- a folder of their own.
-local function check_buffers(source_buffer, synonym_buffer, options)
+local function lines_of(bufnr)
+  return vim.api.nvim_buf_get_lines(bufnr, 0, -1, true)
+end
+
+-- kalvo-check's report on texts of the example (lists of lines, such as the unsaved text
+-- of its buffers), saved for it in a folder of their own.
+local function check_texts(source_lines, synonym_lines, options)
   local folder = vim.fn.tempname()
   vim.fn.mkdir(folder, 'p')
   local source = folder .. '/traps.kvx'
   local synonyms = folder .. '/kalvo.syn'
-  vim.fn.writefile(vim.api.nvim_buf_get_lines(source_buffer, 0, -1, true), source)
-  vim.fn.writefile(vim.api.nvim_buf_get_lines(synonym_buffer, 0, -1, true), synonyms)
+  vim.fn.writefile(source_lines, source)
+  vim.fn.writefile(synonym_lines, synonyms)
   local findings = check_findings(source, synonyms, options)
   vim.fn.delete(folder, 'rf')
   -- A message that names the synonym file names it as the server knows it.
@@ -236,19 +240,32 @@ local function check_features(bufnr)
   end, 20)
   expect_equal('the server of the synonym file', { client.id },
     vim.tbl_map(function(c) return c.id end, buffer_clients(synonym_buffer)))
-  vim.api.nvim_buf_set_lines(synonym_buffer, 2, 3, true, { '/NPTS/' .. string.rep('9', 130) .. '/' })
+  local long_npts = '/NPTS/' .. string.rep('9', 130) .. '/'
+  vim.api.nvim_buf_set_lines(synonym_buffer, 2, 3, true, { long_npts })
   vim.api.nvim_buf_set_lines(synonym_buffer, -1, -1, true, { '/NPTS/20/' })
-  local in_source, in_synonyms = check_buffers(bufnr, synonym_buffer, { '--line-length=132' })
+  local in_source, in_synonyms =
+    check_texts(lines_of(bufnr), lines_of(synonym_buffer), { '--line-length=132' })
   expect_equal('the checks kalvo-check finds after the edits',
     { 'split-in-string', 'line-length', 'duplicate-target' },
     vim.list_extend(vim.tbl_map(function(f) return f.code end, in_source),
       vim.tbl_map(function(f) return f.code end, in_synonyms)))
   expect_diagnostics('diagnostics of the source after the synonym file changed', bufnr, in_source)
   expect_diagnostics('diagnostics of the synonym file', synonym_buffer, in_synonyms)
-  vim.api.nvim_buf_set_lines(synonym_buffer, 0, -1, true, vim.fn.readfile(synonyms))
-  expect_diagnostics('diagnostics of the source with the synonym file as it was', bufnr,
-    vim.tbl_filter(function(f) return f.code ~= 'line-length' end, rest))
-  vim.cmd('close')
+  local original = vim.fn.readfile(synonyms)
+  vim.api.nvim_buf_set_lines(synonym_buffer, 0, -1, true, original)
+  local as_it_was = vim.tbl_filter(function(f) return f.code ~= 'line-length' end, rest)
+  expect_diagnostics('diagnostics of the source with the synonym file as it was', bufnr, as_it_was)
+  vim.cmd('bwipeout! ' .. synonym_buffer)
+
+  -- The synonym file changed on disk while it is not open, as a checkout does: Neovim 0.7
+  -- tells no server of that, kalvo.lua's watcher does.
+  local changed = vim.deepcopy(original)
+  changed[3] = long_npts
+  vim.fn.writefile(changed, synonyms)
+  expect_diagnostics('diagnostics after the synonym file changed on disk', bufnr,
+    (check_texts(lines_of(bufnr), changed, { '--line-length=132' })))
+  vim.fn.writefile(original, synonyms)
+  expect_diagnostics('diagnostics after the synonym file on disk is as it was', bufnr, as_it_was)
 
   -- Go to definition on the target: its line in the synonym file.
   local definition = request_at(bufnr, 'textDocument/definition', 9, 'NPTS')
@@ -291,5 +308,5 @@ if #failures > 0 then
   vim.cmd('cquit 1')
 end
 io.stdout:write('Neovim ' .. tostring(vim.version().major) .. '.' .. tostring(vim.version().minor)
-  .. ': file type, diagnostics, the fix, a setting, the synonym file, hover and definition as expected\n')
+  .. ': file type, diagnostics, the fix, a setting, the synonym file in the editor and on disk, hover and definition as expected\n')
 vim.cmd('qall!')

@@ -30,6 +30,14 @@ local function exists(path)
   return vim.loop.fs_stat(path) ~= nil
 end
 
+-- Neovim 0.11 made the client's functions methods.
+local function notify(client, method, params)
+  if vim.fn.has('nvim-0.11') == 1 then
+    return client:notify(method, params)
+  end
+  return client.notify(method, params)
+end
+
 -- The workspace folder of a file: the nearest folder holding a root marker.
 function M.root_dir(file)
   local folder = vim.fn.fnamemodify(file, ':p:h')
@@ -73,6 +81,82 @@ local function client_config(root)
   }, options.client)
 end
 
+-- kalvo-lsp reads a synonym file that is not open from disk, and asks the editor to tell it
+-- when one changes there. Neovim's client offers that only on some systems and from some
+-- version on (0.7 never), so where it does not, the folders that may hold the synonym file of a source (its own and
+-- those above it up to the workspace folder, and the one of the setting synonyms) are
+-- watched here, and each change of a file of that name in them is told to the server.
+local watched = {}
+
+local function synonym_names()
+  local names = { ['kalvo.syn'] = true }
+  local setting = type(options.settings.kalvo) == 'table' and options.settings.kalvo.synonyms
+  if type(setting) == 'string' and setting ~= '' then
+    names[vim.fn.fnamemodify(setting, ':t')] = true
+  end
+  return names
+end
+
+local function client_watches_files(client)
+  local capabilities = client.config.capabilities or vim.lsp.protocol.make_client_capabilities()
+  local watch = capabilities.workspace and capabilities.workspace.didChangeWatchedFiles
+  return watch and watch.dynamicRegistration == true
+end
+
+local function tell_change(folder, name)
+  local entry = watched[folder]
+  local path = folder .. '/' .. name
+  -- Made or changed: read again; gone: the server looks for another.
+  local change = { uri = vim.uri_from_fname(path), type = exists(path) and 2 or 3 }
+  for id in pairs(entry.clients) do
+    local client = vim.lsp.get_client_by_id(id)
+    if client then
+      notify(client, 'workspace/didChangeWatchedFiles', { changes = { change } })
+    else
+      entry.clients[id] = nil
+    end
+  end
+end
+
+local function watch_folder(folder, id)
+  local entry = watched[folder]
+  if not entry then
+    local handle = vim.loop.new_fs_event()
+    if not handle then
+      return
+    end
+    entry = { handle = handle, clients = {} }
+    watched[folder] = entry
+    handle:start(folder, {}, vim.schedule_wrap(function(err, name)
+      if not err and name and synonym_names()[name] then
+        tell_change(folder, name)
+      end
+    end))
+  end
+  entry.clients[id] = true
+end
+
+local function watch_synonyms(file, root, id)
+  local client = vim.lsp.get_client_by_id(id)
+  if not client or client_watches_files(client) then
+    return
+  end
+  local folder = vim.fn.fnamemodify(file, ':p:h')
+  while true do
+    watch_folder(folder, id)
+    local parent = vim.fn.fnamemodify(folder, ':h')
+    if folder == root or parent == folder then
+      break
+    end
+    folder = parent
+  end
+  local setting = type(options.settings.kalvo) == 'table' and options.settings.kalvo.synonyms
+  if type(setting) == 'string' and setting ~= '' then
+    local path = setting:sub(1, 1) == '/' and setting or root .. '/' .. setting
+    watch_folder(vim.fn.fnamemodify(path, ':p:h'), id)
+  end
+end
+
 -- Starts kalvo-lsp for the workspace folder of the buffer, or reuses the one running
 -- there, and attaches the buffer to it.
 function M.attach(bufnr)
@@ -82,19 +166,23 @@ function M.attach(bufnr)
     return nil
   end
   local root = M.root_dir(file)
+  local id
   if vim.lsp.start then
-    return vim.lsp.start(client_config(root), { bufnr = bufnr })
-  end
-  local id = clients[root]
-  local client = id and vim.lsp.get_client_by_id(id)
-  if not client or client.is_stopped() then
-    id = vim.lsp.start_client(client_config(root))
-    if not id then
-      return nil
+    id = vim.lsp.start(client_config(root), { bufnr = bufnr })
+  else
+    id = clients[root]
+    local client = id and vim.lsp.get_client_by_id(id)
+    if not client or client.is_stopped() then
+      id = vim.lsp.start_client(client_config(root))
+      clients[root] = id
     end
-    clients[root] = id
+    if id then
+      vim.lsp.buf_attach_client(bufnr, id)
+    end
   end
-  vim.lsp.buf_attach_client(bufnr, id)
+  if id then
+    watch_synonyms(file, root, id)
+  end
   return id
 end
 
