@@ -188,15 +188,16 @@ struct Collect {
   int32_t first = 0;
   int32_t last = 0;
 
-  // Entry e's piece stands at element `piece`.
+  // Entry e's piece stands at element `piece`. kAround: the pass around an insert.
+  template <bool kAround>
   void check(int32_t e, int32_t piece) const {
     const auto k = static_cast<size_t>(e);
     const int32_t at = piece - index.piece_offset[k];
     const int32_t target_length = index.target_length[k];
     if (at < 0 || at + target_length > length) return;
-    if (after >= 0 && (e <= after || at + target_length <= first || at > last)) return;
+    if (kAround && (e <= after || at + target_length <= first || at > last)) return;
     if (!whole_at(line.data(), table.entries[k].target, target_length, at)) return;
-    if (after >= 0) {
+    if constexpr (kAround) {
       insert(found, at, e);
     } else {
       append(found, at, e);
@@ -204,16 +205,18 @@ struct Collect {
   }
 
   // The entries of group g (not 0), whose piece may stand at element `piece`.
-  template <bool kBothWords>
+  template <bool kBothWords, bool kAround>
   void check_group(uint32_t g, int32_t piece) const {
     // Most groups hold one entry.
     if (const int32_t only = index.only_entry[g]; only != 0) {
-      check(only - 1, piece);
+      check<kAround>(only - 1, piece);
       return;
     }
-    for (uint64_t m = index.low[g]; m != 0; m &= m - 1) check(__builtin_ctzll(m), piece);
+    for (uint64_t m = index.low[g]; m != 0; m &= m - 1) check<kAround>(__builtin_ctzll(m), piece);
     if constexpr (kBothWords) {
-      for (uint64_t m = index.high[g]; m != 0; m &= m - 1) check(64 + __builtin_ctzll(m), piece);
+      for (uint64_t m = index.high[g]; m != 0; m &= m - 1) {
+        check<kAround>(64 + __builtin_ctzll(m), piece);
+      }
     }
   }
 };
@@ -221,7 +224,7 @@ struct Collect {
 // Looks up the pieces that begin at elements `from` to `to` - 1 (to < 255) and checks the
 // entries they name. With both words or, for a table of up to 64 entries, the low one
 // alone; with the pairs, or only the triples when no target has two characters.
-template <bool kBothWords, bool kPairs>
+template <bool kBothWords, bool kPairs, bool kAround>
 void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
   const char* const text = collect.line.data();
   const SynonymIndex& index = collect.index;
@@ -231,11 +234,11 @@ void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
   // `lowest` were looked up already.
   auto take = [&](uint32_t triple, uint32_t pair, int32_t element, int32_t lowest) {
     if (const uint32_t g = triple_group[triple]; g != 0 && element >= lowest) {
-      collect.check_group<kBothWords>(g, element);
+      collect.check_group<kBothWords, kAround>(g, element);
     }
     if constexpr (kPairs) {
       if (const uint32_t g = pair_group[pair]; g != 0 && element >= lowest) {
-        collect.check_group<kBothWords>(g, element);
+        collect.check_group<kBothWords, kAround>(g, element);
       }
     }
   };
@@ -311,11 +314,11 @@ inline void take_column(const Collect& collect, int32_t column) {
   const SynonymIndex& index = collect.index;
   const uint32_t triple = triple_key(text[column], text[column + 1], text[column + 2]);
   if (const uint32_t g = index.triple_group[triple]; g != 0) {
-    collect.check_group<kBothWords>(g, column);
+    collect.check_group<kBothWords, false>(g, column);
   }
   if constexpr (kPairs) {
     if (const uint32_t g = index.pair_group[pair_key(text[column], text[column + 1])]; g != 0) {
-      collect.check_group<kBothWords>(g, column);
+      collect.check_group<kBothWords, false>(g, column);
     }
   }
 }
@@ -327,7 +330,7 @@ inline void take_last_pair(const Collect& collect, int32_t to) {
     if (to > kLineWidth - 2) {
       const char* const text = collect.line.data();
       if (const uint32_t g = collect.index.pair_group[pair_key(text[253], text[254])]; g != 0) {
-        collect.check_group<kBothWords>(g, 253);
+        collect.check_group<kBothWords, false>(g, 253);
       }
     }
   }
@@ -437,17 +440,26 @@ void filter_pieces(const Collect& collect, int32_t to) {
 }
 #endif
 
-template <bool kBothWords>
+template <bool kBothWords, bool kAround>
 void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
   if (collect.index.pair_keys_count > 0) {
-    collect_pieces<kBothWords, true>(collect, from, to);
+    collect_pieces<kBothWords, true, kAround>(collect, from, to);
   } else {
-    collect_pieces<kBothWords, false>(collect, from, to);
+    collect_pieces<kBothWords, false, kAround>(collect, from, to);
+  }
+}
+
+template <bool kAround>
+void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
+  if (collect.index.count > 64) {
+    collect_pieces<true, kAround>(collect, from, to);
+  } else {
+    collect_pieces<false, kAround>(collect, from, to);
   }
 }
 
 void collect_pieces(const Collect& collect, int32_t from, int32_t to) {
-  if (collect.index.count > 64) {
+  if (collect.after >= 0) {
     collect_pieces<true>(collect, from, to);
   } else {
     collect_pieces<false>(collect, from, to);
