@@ -105,6 +105,12 @@
         (kalvo-test-wait (lambda () (equal fitting (kalvo-test-buffer-findings))))
         (kalvo-test-expect "diagnostics with the line length 132" fitting
                            (kalvo-test-buffer-findings))))
+    ;; The synonym file, visited too: its own mode, managed by the same server.
+    (with-current-buffer (find-file-noselect synonyms)
+      (kalvo-test-expect "major mode of the synonym file" 'kalvo-syn-mode major-mode)
+      (kalvo-test-wait (lambda () (eglot-current-server)))
+      (kalvo-test-expect "the server of the synonym file" server (eglot-current-server))
+      (kill-buffer))
     ;; Hover and definition on the target NPTS of line 10.
     (kalvo-test-position-of 10 "NPTS")
     (let* ((hover (jsonrpc-request server :textDocument/hover
