@@ -65,9 +65,9 @@ SynonymState& synonyms_at(Session& session, const std::string& path) {
     std::string uri = open != nullptr ? open->uri
                       : path.empty()  ? std::string()
                                       : uri_of_path(path);
-    std::unique_ptr<SynonymState> read =
-        load_synonyms(path, open != nullptr ? &open->text : nullptr, std::move(uri),
-                      workspace.settings, *workspace.scratch);
+    std::unique_ptr<SynonymState> read = load_synonyms(
+        path, open != nullptr ? &open->text : nullptr, std::move(uri), workspace.settings,
+        *workspace.scratch, synonym_file_name(path, session.workspace_folder));
     // Read to the same effect: the documents keep their checks.
     if (slot != nullptr && slot->text == read->text && slot->uri == read->uri &&
         slot->problem == read->problem) {

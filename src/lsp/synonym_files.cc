@@ -83,13 +83,24 @@ bool read_whole_file(const std::string& path, size_t limit, std::string& text,
   return ok;
 }
 
+std::string synonym_file_name(std::string_view path, std::string_view workspace_folder) {
+  if (path.empty()) return std::string(kSynonymFileName);
+  if (!workspace_folder.empty()) {
+    const fs::path relative = fs::path(path).lexically_relative(fs::path(workspace_folder));
+    if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
+  }
+  return std::string(path);
+}
+
 std::unique_ptr<SynonymState> load_synonyms(const std::string& path, const std::string* unsaved,
                                             std::string uri, const Settings& settings,
-                                            RecordFile& scratch) {
+                                            RecordFile& scratch, std::string name) {
   auto state = std::make_unique<SynonymState>();
   state->path = path;
   state->uri = std::move(uri);
-  state->file.source.name = path.empty() ? std::string(kSynonymFileName) : path;
+  state->file.source.name = !name.empty()  ? std::move(name)
+                            : path.empty() ? std::string(kSynonymFileName)
+                                           : path;
   state->file.source.table = &state->table;
   state->table.count = 0;
   bool readable = true;
