@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/record_file.h"
 #include "lsp/settings.h"
@@ -32,6 +33,12 @@ std::string synonym_file_name(std::string_view path, std::string_view workspace_
 std::unique_ptr<SynonymState> load_synonyms(const std::string& path, const std::string* unsaved,
                                             std::string uri, const Settings& settings,
                                             RecordFile& scratch, std::string name = {});
+
+// The .kvx files below the workspace folder, for what counts them (unused-synonym,
+// references): at most 10,000 of them among the first 20,000 entries, hidden folders
+// (.git and the like) passed over, symbolic links not followed; a folder such as / or a
+// home folder is no slower than that.
+std::vector<std::string> workspace_sources(const std::string& folder);
 
 // The whole content of a file, up to `limit` bytes; false with the reason when it cannot
 // be read.
