@@ -17,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Workspace files looked at for unused-synonym, at most.
-constexpr size_t kMaxWorkspaceFiles = 10000;
-
 bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -65,9 +62,9 @@ SynonymState& synonyms_at(Session& session, const std::string& path) {
     std::string uri = open != nullptr ? open->uri
                       : path.empty()  ? std::string()
                                       : uri_of_path(path);
-    std::unique_ptr<SynonymState> read =
-        load_synonyms(path, open != nullptr ? &open->text : nullptr, std::move(uri),
-                      workspace.settings, *workspace.scratch);
+    std::unique_ptr<SynonymState> read = load_synonyms(
+        path, open != nullptr ? &open->text : nullptr, std::move(uri), workspace.settings,
+        *workspace.scratch, synonym_file_name(path, session.workspace_folder));
     // Read to the same effect: the documents keep their checks.
     if (slot != nullptr && slot->text == read->text && slot->uri == read->uri &&
         slot->problem == read->problem) {
@@ -125,14 +122,8 @@ void scan_workspace(Session& session) {
   Workspace& workspace = workspace_of(session);
   if (workspace.workspace_scanned || session.workspace_folder.empty()) return;
   workspace.workspace_scanned = true;
-  std::error_code error;
-  fs::recursive_directory_iterator it(session.workspace_folder,
-                                      fs::directory_options::skip_permission_denied, error);
-  size_t count = 0;
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_regular_file(error) || !ends_with(it->path().string(), ".kvx")) continue;
-    workspace.workspace_files[it->path().lexically_normal().generic_string()];
-    if (++count == kMaxWorkspaceFiles) break;
+  for (const std::string& path : workspace_sources(session.workspace_folder)) {
+    workspace.workspace_files[path];
   }
 }
 

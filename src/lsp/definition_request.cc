@@ -13,7 +13,7 @@ Json definition_request(Session& session, const Json& params) {
   const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
   if (kvx == nullptr || place.column > kLineWidth) return nullptr;
   const SynonymState& synonyms = *kvx->synonyms;
-  const int64_t line = definition_line_at(kvx->facts.substitutions, synonyms.file, place.record,
+  const int64_t line = definition_line_at(kvx->facts->substitutions, synonyms.file, place.record,
                                           static_cast<int32_t>(place.column));
   if (line == 0) return nullptr;
   const TextLines file = text_of(synonyms);

@@ -33,7 +33,7 @@ Json document_symbol_request(Session& session, const Json& params) {
   const bool nested =
       hierarchical != nullptr && hierarchical->is_boolean() && hierarchical->get<bool>();
   for (const ProgramUnit& unit :
-       program_units(kvx->facts.output, kvx->synonyms->settings.line_length)) {
+       program_units(kvx->facts->output, kvx->synonyms->settings.line_length)) {
     const TextRange first = record_range(text, unit.first_record, session.encoding);
     const TextRange range{first.start, record_range(text, unit.last_record, session.encoding).end};
     const std::string name = unit.name.empty() ? unit.detail : unit.name;

@@ -12,6 +12,17 @@
 #include "lsp/uri.h"
 
 namespace kalvo::lsp {
+
+struct FeatureFacts {
+  // The text they were read from: its version, size and hash, and the reading of the
+  // synonym file.
+  int64_t version = 0;
+  uint64_t generation = 0;
+  size_t size = 0;
+  size_t hash = 0;
+  DocumentFacts facts;
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -102,7 +113,30 @@ std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& docu
   auto kvx = std::make_unique<KvxDocument>();
   kvx->text = text_of(document);
   kvx->synonyms = synonyms;
-  if (read_document_facts(document.text, synonyms->table, kvx->facts) != 0) return nullptr;
+
+  auto& cache = session.workspace->feature_facts;
+  // Documents closed since are forgotten.
+  for (auto it = cache.begin(); it != cache.end();) {
+    it = session.documents.find(it->first) == nullptr ? cache.erase(it) : std::next(it);
+  }
+  const size_t hash = std::hash<std::string_view>{}(document.text);
+  std::shared_ptr<const FeatureFacts>& kept = cache[document.uri];
+  if (kept == nullptr || kept->version != document.version ||
+      kept->generation != synonyms->generation || kept->size != document.text.size() ||
+      kept->hash != hash) {
+    auto read = std::make_shared<FeatureFacts>();
+    read->version = document.version;
+    read->generation = synonyms->generation;
+    read->size = document.text.size();
+    read->hash = hash;
+    if (read_document_facts(document.text, synonyms->table, read->facts) != 0) {
+      cache.erase(document.uri);
+      return nullptr;
+    }
+    kept = std::move(read);
+  }
+  // Shares the kept facts, which a later change of the text replaces but never alters.
+  kvx->facts = std::shared_ptr<const DocumentFacts>(kept, &kept->facts);
   return kvx;
 }
 

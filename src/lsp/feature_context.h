@@ -63,11 +63,11 @@ struct KvxDocument {
   TextLines text;
   // The workspace's state of its synonym file.
   const SynonymState* synonyms = nullptr;
-  DocumentFacts facts;
+  std::shared_ptr<const DocumentFacts> facts;
 };
 
 // None for a document that is not checked (not a .kvx source), or whose text cannot be
-// read.
+// read. The facts are read again only when the text or the synonym file has changed.
 std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& document);
 
 // The synonym file that the open document is, as the workspace has it or read now; none

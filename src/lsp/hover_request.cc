@@ -15,7 +15,7 @@ Json hover_request(Session& session, const Json& params) {
   const std::unique_ptr<KvxDocument> kvx = kvx_document(session, document);
   if (kvx == nullptr) return nullptr;
   const Hover hover =
-      hover_at(kvx->facts.output, kvx->facts.substitutions, kvx->synonyms->file,
+      hover_at(kvx->facts->output, kvx->facts->substitutions, kvx->synonyms->file,
                shown_name(session, *kvx->synonyms), place.record,
                static_cast<int32_t>(std::min<int64_t>(place.column, kLineWidth + 1)));
   if (hover.markdown.empty()) return nullptr;

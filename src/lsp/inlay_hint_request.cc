@@ -16,7 +16,7 @@ Json inlay_hint_request(Session& session, const Json& params) {
   const TextLines& text = kvx->text;
   const int64_t first = record_place(text, range.start, session.encoding).record;
   const int64_t last = record_place(text, range.end, session.encoding).record;
-  for (const InlayHint& hint : inlay_hints(kvx->facts.substitutions, first, last)) {
+  for (const InlayHint& hint : inlay_hints(kvx->facts->substitutions, first, last)) {
     const size_t behind = offset_of_record(text.lines, hint.record, hint.column + 1);
     hints.push_back(
         Json{{"position", to_json(position_of(text.text, text.lines, behind, session.encoding))},

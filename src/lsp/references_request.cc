@@ -29,7 +29,7 @@ Json references_request(Session& session, const Json& params) {
     synonyms = kvx->synonyms;
     const Substitution* s = place.column > kLineWidth
                                 ? nullptr
-                                : substitution_at(kvx->facts.substitutions, place.record,
+                                : substitution_at(kvx->facts->substitutions, place.record,
                                                   static_cast<int32_t>(place.column));
     if (s != nullptr) entry = s->entry;
   }

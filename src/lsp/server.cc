@@ -17,9 +17,8 @@ constexpr size_t kReadAhead = 64;
 struct Incoming {
   ReadOutcome outcome;
   Json message;
-  // Set when the body is not JSON: where it stops being JSON.
-  bool parse_failed = false;
-  size_t parse_error_byte = 0;
+  // Set when the body cannot be read as JSON: the ParseError's message.
+  std::string parse_error;
 };
 
 Incoming read_incoming(MessageReader& reader) {
@@ -29,8 +28,11 @@ Incoming read_incoming(MessageReader& reader) {
   try {
     incoming.message = Json::parse(incoming.outcome.body);
   } catch (const Json::parse_error& error) {
-    incoming.parse_failed = true;
-    incoming.parse_error_byte = error.byte;
+    incoming.parse_error =
+        "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
+  } catch (const Json::exception&) {
+    // JSON, but with a number beyond what a double holds.
+    incoming.parse_error = "the message holds a number out of range";
   }
   incoming.outcome.body.clear();
   incoming.outcome.body.shrink_to_fit();
@@ -225,10 +227,8 @@ int serve(ByteSource& input, Session& session) {
       case ReadOutcome::Kind::message:
         break;
     }
-    if (incoming.parse_failed) {
-      session.send(error_response(nullptr, ErrorCode::parse_error,
-                                  "the message is not JSON (from byte " +
-                                      std::to_string(incoming.parse_error_byte) + " on)"));
+    if (!incoming.parse_error.empty()) {
+      session.send(error_response(nullptr, ErrorCode::parse_error, incoming.parse_error));
       continue;
     }
     dispatcher.dispatch(incoming.message);

@@ -52,6 +52,30 @@ std::string synonym_file_for(std::string_view document_path, std::string_view wo
   }
 }
 
+std::vector<std::string> workspace_sources(const std::string& folder) {
+  constexpr size_t kMaxFiles = 10000;
+  constexpr size_t kMaxEntries = 20000;
+  std::vector<std::string> sources;
+  if (folder.empty()) return sources;
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  size_t entries = 0;
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (++entries > kMaxEntries) break;
+    const fs::path& path = it->path();
+    const std::string name = path.filename().string();
+    if (it->is_directory(error)) {
+      if (!name.empty() && name[0] == '.') it.disable_recursion_pending();
+      continue;
+    }
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".kvx") != 0) continue;
+    if (!it->is_regular_file(error)) continue;
+    sources.push_back(path.lexically_normal().generic_string());
+    if (sources.size() == kMaxFiles) break;
+  }
+  return sources;
+}
+
 bool read_whole_file(const std::string& path, size_t limit, std::string& text,
                      std::string& problem) {
   text.clear();
@@ -83,13 +107,24 @@ bool read_whole_file(const std::string& path, size_t limit, std::string& text,
   return ok;
 }
 
+std::string synonym_file_name(std::string_view path, std::string_view workspace_folder) {
+  if (path.empty()) return std::string(kSynonymFileName);
+  if (!workspace_folder.empty()) {
+    const fs::path relative = fs::path(path).lexically_relative(fs::path(workspace_folder));
+    if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
+  }
+  return std::string(path);
+}
+
 std::unique_ptr<SynonymState> load_synonyms(const std::string& path, const std::string* unsaved,
                                             std::string uri, const Settings& settings,
-                                            RecordFile& scratch) {
+                                            RecordFile& scratch, std::string name) {
   auto state = std::make_unique<SynonymState>();
   state->path = path;
   state->uri = std::move(uri);
-  state->file.source.name = path.empty() ? std::string(kSynonymFileName) : path;
+  state->file.source.name = !name.empty()  ? std::move(name)
+                            : path.empty() ? std::string(kSynonymFileName)
+                                           : path;
   state->file.source.table = &state->table;
   state->table.count = 0;
   bool readable = true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/record_file.h"
 #include "lsp/settings.h"
@@ -22,11 +23,22 @@ std::string synonym_file_for(std::string_view document_path, std::string_view wo
                              std::string_view setting,
                              const std::function<bool(const std::string&)>& exists);
 
+// The name messages give the synonym file at `path`: relative to the workspace folder
+// when it lies inside it (as kalvo-check names it run there), else the path; kalvo.syn for
+// none.
+std::string synonym_file_name(std::string_view path, std::string_view workspace_folder);
+
 // Reads the synonym file at `path` (none when empty) as kalvo does: from `unsaved` when it
-// is open in the editor, else from the disk.
+// is open in the editor, else from the disk. `name` is what messages call it.
 std::unique_ptr<SynonymState> load_synonyms(const std::string& path, const std::string* unsaved,
                                             std::string uri, const Settings& settings,
-                                            RecordFile& scratch);
+                                            RecordFile& scratch, std::string name = {});
+
+// The .kvx files below the workspace folder, for what counts them (unused-synonym,
+// references): at most 10,000 of them among the first 20,000 entries, hidden folders
+// (.git and the like) passed over, symbolic links not followed; a folder such as / or a
+// home folder is no slower than that.
+std::vector<std::string> workspace_sources(const std::string& folder);
 
 // The whole content of a file, up to `limit` bytes; false with the reason when it cannot
 // be read.

@@ -86,6 +86,9 @@ struct WorkspaceFile {
   std::array<int64_t, kMaxSynonyms> uses{};
 };
 
+// What the language features last read of a document (feature_context.cc).
+struct FeatureFacts;
+
 struct Workspace {
   Settings settings;
   // Problems already shown, so that each is shown once.
@@ -104,6 +107,9 @@ struct Workspace {
   bool configuration_requests = false;
   // One block buffer for every check.
   std::unique_ptr<RecordFile> scratch = std::make_unique<RecordFile>();
+  // By document URI, for the language features: kept while the text and its synonym file
+  // stay as they were.
+  std::map<std::string, std::shared_ptr<const FeatureFacts>, std::less<>> feature_facts;
 };
 
 }  // namespace kalvo::lsp

@@ -105,6 +105,12 @@
         (kalvo-test-wait (lambda () (equal fitting (kalvo-test-buffer-findings))))
         (kalvo-test-expect "diagnostics with the line length 132" fitting
                            (kalvo-test-buffer-findings))))
+    ;; The synonym file, visited too: its own mode, managed by the same server.
+    (with-current-buffer (find-file-noselect synonyms)
+      (kalvo-test-expect "major mode of the synonym file" 'kalvo-syn-mode major-mode)
+      (kalvo-test-wait (lambda () (eglot-current-server)))
+      (kalvo-test-expect "the server of the synonym file" server (eglot-current-server))
+      (kill-buffer))
     ;; Hover and definition on the target NPTS of line 10.
     (kalvo-test-position-of 10 "NPTS")
     (let* ((hover (jsonrpc-request server :textDocument/hover
@@ -156,8 +162,10 @@
   (if kalvo-test-failures
       (progn (message "%s" (string-join (reverse kalvo-test-failures) "\n"))
              (kill-emacs 1))
-    (message "Emacs %s: eglot's diagnostics, a setting, hover and definition as expected%s"
-             emacs-version (if (featurep 'lsp-mode) ", and lsp-mode's client" ""))
+    ;; Through "%s", so that the apostrophes stay as they are.
+    (message "%s" (concat "Emacs " emacs-version ": eglot's diagnostics, a setting, the synonym"
+                          " file, hover and definition as expected"
+                          (if (featurep 'lsp-mode) ", and lsp-mode's client" "")))
     (kill-emacs 0)))
 
 ;;; emacs.el ends here

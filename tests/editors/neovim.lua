@@ -99,10 +99,11 @@ local function check_texts(source_lines, synonym_lines, options)
   vim.fn.writefile(synonym_lines, synonyms)
   local findings = check_findings(source, synonyms, options)
   vim.fn.delete(folder, 'rf')
-  -- A message that names the synonym file names it as the server knows it.
+  -- A message that names the synonym file names it as the server does: relative to the
+  -- workspace folder (the example's), as kalvo-check run there would.
   for _, list in pairs(findings) do
     for _, finding in ipairs(list) do
-      finding.message = finding.message:gsub(vim.pesc(synonyms), work .. '/kalvo.syn')
+      finding.message = finding.message:gsub(vim.pesc(synonyms), 'kalvo.syn')
     end
   end
   return findings[source], findings[synonyms]

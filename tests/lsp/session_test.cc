@@ -45,63 +45,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "lsp_client.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-using Json = nlohmann::json;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
-
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-// Bytes as a diff shows them: control bytes and bytes outside ASCII escaped.
-std::string visible(const std::string& bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      text += "\\n\n";
-    } else if (c == '\r') {
-      text += "\\r";
-    } else if (c == '\t') {
-      text += "\\t";
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      text += hex;
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
+using namespace kalvo_lsp_test;
 
 struct Session {
   std::string input;
@@ -112,17 +60,7 @@ struct Session {
 // The session file with ${root} and ${path} put in.
 Session read_session(const fs::path& file, const fs::path& root) {
   std::string text = read_file(file);
-  std::string uri = "file://";
-  for (const char c : root.string()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      uri += c;
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", byte);
-      uri += hex;
-    }
-  }
+  const std::string uri = file_uri(root);
   text = replace_all(replace_all(text, "${root}", uri), "${path}", root.string());
   text = replace_all(text, "${version}", KALVO_VERSION);
   if (text.find("${capabilities") != std::string::npos) {
@@ -175,44 +113,6 @@ Session read_session(const fs::path& file, const fs::path& root) {
   return session;
 }
 
-// The messages of the server's output; a framing fault is a problem.
-std::vector<Json> read_messages(const std::string& output, std::string& problem) {
-  std::vector<Json> messages;
-  size_t at = 0;
-  constexpr std::string_view kHeader = "Content-Length: ";
-  while (at < output.size()) {
-    if (output.compare(at, kHeader.size(), kHeader) != 0) {
-      problem = "no Content-Length header at byte " + std::to_string(at);
-      return messages;
-    }
-    const size_t digits = at + kHeader.size();
-    const size_t end = output.find("\r\n\r\n", digits);
-    if (end == std::string::npos) {
-      problem = "a header without its end at byte " + std::to_string(at);
-      return messages;
-    }
-    const std::string number = output.substr(digits, end - digits);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-      problem = "a bad Content-Length '" + visible(number) + "'";
-      return messages;
-    }
-    const size_t length = std::stoull(number);
-    const size_t body = end + 4;
-    if (body + length > output.size()) {
-      problem = "a body cut short at byte " + std::to_string(body);
-      return messages;
-    }
-    try {
-      messages.push_back(Json::parse(output.substr(body, length)));
-    } catch (const Json::exception& error) {
-      problem = std::string("a body that is not JSON: ") + error.what();
-      return messages;
-    }
-    at = body + length;
-  }
-  return messages;
-}
-
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
   std::map<std::string, std::string> tree;
   if (!fs::exists(folder)) return tree;
@@ -221,84 +121,6 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     tree[name] = entry.is_regular_file() ? read_file(entry.path()) : std::string("<folder>");
   }
   return tree;
-}
-
-std::string binary_under_test() {
-  if (const char* override_binary = std::getenv("KALVO_LSP_BINARY")) return override_binary;
-  if (const char* built = std::getenv("KALVO_BUILT_BINARY")) return built;
-  return (fs::read_symlink("/proc/self/exe").parent_path() / "kalvo-lsp").string();
-}
-
-std::string skip_reason(const fs::path& case_dir) {
-  const char* runner = std::getenv("KALVO_RUNNER");
-  const std::vector<std::string> runner_words = words(runner != nullptr ? runner : "");
-  if (runner_words.empty()) return {};
-  const std::string runner_name = fs::path(runner_words[0]).filename().string();
-  for (const std::string& line : split_lines(read_file(case_dir / "skip"))) {
-    const size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string::npos) continue;
-    if (runner_name.compare(0, colon, line, 0, colon) == 0) {
-      const size_t text = line.find_first_not_of(' ', colon + 1);
-      return text == std::string::npos ? "no reason given" : line.substr(text);
-    }
-  }
-  return {};
-}
-
-struct RunResult {
-  int status = -1;
-  std::string output;
-  std::string error;
-};
-
-RunResult run(const fs::path& work, const fs::path& scratch, const std::vector<std::string>& args,
-              const std::string& input) {
-  std::vector<std::string> command;
-  if (const char* runner = std::getenv("KALVO_RUNNER")) command = words(runner);
-  command.push_back(fs::absolute(binary_under_test()).string());
-  command.insert(command.end(), args.begin(), args.end());
-  const fs::path in = scratch / "stdin";
-  const fs::path out = scratch / "stdout";
-  const fs::path err = scratch / "stderr";
-  write_file(in, input);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(work.c_str()) != 0) _exit(125);
-    const int in_fd = open(in.c_str(), O_RDONLY);
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(125);
-    dup2(in_fd, 0);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  RunResult result;
-  int wait_status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    const pid_t done = waitpid(pid, &wait_status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wait_status, 0);
-      ADD_FAILURE() << "the run did not end within 60 seconds";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(wait_status)) {
-    result.status = WEXITSTATUS(wait_status);
-  } else if (WIFSIGNALED(wait_status)) {
-    ADD_FAILURE() << "the run ended by signal " << WTERMSIG(wait_status);
-  }
-  result.output = read_file(out);
-  result.error = read_file(err);
-  return result;
 }
 
 std::string listed(const std::vector<Json>& messages) {

@@ -344,7 +344,8 @@ const api = {
     onDidChangeActiveTextEditor: new EventEmitter().event,
     onDidChangeVisibleTextEditors: new EventEmitter().event,
     tabGroups: { all: [], onDidChangeTabs: new EventEmitter().event },
-    withProgress: async (options, task) => task({ report() {} }, new CancellationTokenSource().token),
+    withProgress: async (options, task) =>
+      task({ report() {} }, new CancellationTokenSource().token),
     showTextDocument: async () => undefined,
   },
   languages: {
@@ -378,7 +379,12 @@ const api = {
     registerDocumentSymbolProvider: register('documentSymbol'),
     registerInlayHintsProvider: register('inlayHint'),
   },
-  env: { appName: 'fake VS Code', language: 'en', machineId: 'test', openExternal: async () => true },
+  env: {
+    appName: 'fake VS Code',
+    language: 'en',
+    machineId: 'test',
+    openExternal: async () => true,
+  },
   commands: {
     registerCommand: () => new Disposable(),
     executeCommand: async () => undefined,

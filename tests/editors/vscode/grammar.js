@@ -61,7 +61,9 @@ async function main() {
     }
     const innermost = scopes[scopes.length - 1];
     if (innermost !== expected) {
-      faults.push(`${file}:${line} ${JSON.stringify(text)}: ${innermost} (${scopes.join(' ')}), not ${expected}`);
+      faults.push(
+        `${file}:${line} ${JSON.stringify(text)}: ${innermost} (${scopes.join(' ')}), not ${expected}`,
+      );
     }
   }
   if (faults.length) throw new Error('the grammars give other scopes:\n' + faults.join('\n'));

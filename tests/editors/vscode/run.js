@@ -8,6 +8,7 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const fs = require('fs');
+const os = require('os');
 const Module = require('module');
 const path = require('path');
 
@@ -22,8 +23,8 @@ Module._load = function (request, ...rest) {
 };
 
 // kalvo-check's report on the example, one object a finding.
-function checkFindings(source, synonyms) {
-  const run = childProcess.spawnSync(checkBinary, ['--synonyms', synonyms, source], {
+function checkFindings(source, synonyms, options = []) {
+  const run = childProcess.spawnSync(checkBinary, [...options, '--synonyms', synonyms, source], {
     encoding: 'utf8',
   });
   assert.ok(run.status === 0 || run.status === 1, 'kalvo-check: ' + run.stderr);
@@ -35,6 +36,7 @@ function checkFindings(source, synonyms) {
       assert.ok(m, 'kalvo-check wrote a line that is no finding: ' + line);
       // The example is ASCII: kalvo-check's byte columns are the editor's characters.
       return {
+        file: m[1],
         line: Number(m[2]) - 1,
         character: Number(m[3]) - 1,
         severity: m[4] === 'error' ? 'Error' : 'Warning',
@@ -43,6 +45,23 @@ function checkFindings(source, synonyms) {
         message: m[5],
       };
     });
+}
+
+// The same on texts of the example (such as the unsaved text of its documents), saved in a
+// folder of their own; a message that names the synonym file names it as the server knows
+// it. Only the source's findings.
+function checkTexts(sourceText, synonymText, options) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kalvo-vscode-'));
+  const source = path.join(folder, 'traps.kvx');
+  const synonyms = path.join(folder, 'kalvo.syn');
+  fs.writeFileSync(source, sourceText);
+  fs.writeFileSync(synonyms, synonymText);
+  const findings = checkFindings(source, synonyms, options).filter((f) => f.file === source);
+  fs.rmSync(folder, { recursive: true });
+  return findings.map((f) => ({
+    ...f,
+    message: f.message.split(synonyms).join(path.join(work, 'kalvo.syn')),
+  }));
 }
 
 function documentFindings(uri) {
@@ -96,7 +115,7 @@ async function main() {
   assert.deepStrictEqual(client.initializeResult.serverInfo.name, 'kalvo-lsp');
 
   // The example's three traps, exactly kalvo-check's findings.
-  const expected = checkFindings(source, synonyms);
+  const expected = checkFindings(source, synonyms).map(({ file, ...f }) => f);
   assert.deepStrictEqual(
     expected.map((f) => f.code),
     ['line-length', 'tab-continuation', 'split-in-string'],
@@ -134,8 +153,32 @@ async function main() {
   vscode.state.settings['kalvo.lineLength'] = 132;
   vscode.events.configuration.fire({ affectsConfiguration: (section) => section === 'kalvo' });
   const fitting = expected.filter((f) => f.code !== 'line-length');
-  await waitFor('the diagnostics with the line length 132', () =>
-    JSON.stringify(documentFindings(document.uri.toString())) === JSON.stringify(fitting),
+  await waitFor(
+    'the diagnostics with the line length 132',
+    () => JSON.stringify(documentFindings(document.uri.toString())) === JSON.stringify(fitting),
+  );
+  // The synonym file opened, with a longer synonym of NPTS in its unsaved text: the client
+  // sends it (its language is the manifest's for kalvo.syn), and the source is checked again
+  // with it.
+  const synonymLanguage = manifest.contributes.languages.find((l) =>
+    (l.filenames || []).includes('kalvo.syn'),
+  ).id;
+  const longer = fs
+    .readFileSync(synonyms, 'utf8')
+    .replace('/NPTS/10/', '/NPTS/' + '9'.repeat(130) + '/');
+  const synonymDocument = new vscode.TextDocument(synonyms, synonymLanguage, longer);
+  vscode.state.documents.push(synonymDocument);
+  vscode.events.open.fire(synonymDocument);
+  const withLonger = checkTexts(document.getText(), longer, ['--line-length=132']).map(
+    ({ file, ...f }) => f,
+  );
+  assert.deepStrictEqual(
+    withLonger.map((f) => f.code),
+    ['tab-continuation', 'split-in-string', 'line-length'],
+  );
+  await waitFor(
+    'the diagnostics with the unsaved synonym file',
+    () => JSON.stringify(documentFindings(document.uri.toString())) === JSON.stringify(withLonger),
   );
   // Nothing the server or the client said was a warning or an error.
   assert.deepStrictEqual(vscode.state.messages, [], 'messages shown');
@@ -151,7 +194,8 @@ main().then(
   },
   (error) => {
     console.error(error && error.stack ? error.stack : error);
-    if (vscode.output.lines.length) console.error('--- the client log\n' + vscode.output.lines.join(''));
+    if (vscode.output.lines.length)
+      console.error('--- the client log\n' + vscode.output.lines.join(''));
     process.exit(1);
   },
 );
