@@ -162,8 +162,10 @@
   (if kalvo-test-failures
       (progn (message "%s" (string-join (reverse kalvo-test-failures) "\n"))
              (kill-emacs 1))
-    (message "Emacs %s: eglot's diagnostics, a setting, hover and definition as expected%s"
-             emacs-version (if (featurep 'lsp-mode) ", and lsp-mode's client" ""))
+    ;; Through "%s", so that the apostrophes stay as they are.
+    (message "%s" (concat "Emacs " emacs-version ": eglot's diagnostics, a setting, the synonym"
+                          " file, hover and definition as expected"
+                          (if (featurep 'lsp-mode) ", and lsp-mode's client" "")))
     (kill-emacs 0)))
 
 ;;; emacs.el ends here
