@@ -368,6 +368,7 @@ __attribute__((target("avx2"))) void filter_pieces_avx2(const Collect& collect, 
   for (int32_t i = 0; i < to; i += 32) {
     const int32_t at = std::min(i, kLineWidth - 34);
     __m256i buckets = _mm256_set1_epi8(-1);
+#pragma GCC unroll 3
     for (size_t k = 0; k < 3; ++k) {
       const __m256i t =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + static_cast<int32_t>(k)));
@@ -399,6 +400,7 @@ __attribute__((target("ssse3"))) void filter_pieces_ssse3(const Collect& collect
   for (int32_t i = 0; i < to; i += 16) {
     const int32_t at = std::min(i, kLineWidth - 18);
     __m128i buckets = _mm_set1_epi8(-1);
+#pragma GCC unroll 3
     for (size_t k = 0; k < 3; ++k) {
       const __m128i t =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + static_cast<int32_t>(k)));
