@@ -338,7 +338,8 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
     }
     if (at == 0) continue;
     // Statement text pushed behind the line length is pushed into the field only on the
-    // output line that holds it, the last one it reaches.
+    // output line that still holds text of it: not on the others of a split line, nor
+    // where a synonym's target took in the field's text.
     const bool holds_field = into_statement || (tail >= field_begin_output && field());
     const Check check = holds_field ? Check::sequence_field : Check::line_length;
     if (!settings_.checks.has(check)) continue;
