@@ -283,6 +283,9 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
     --field_begin;
   }
   auto in_field = [&](int32_t k) { return split_map_[static_cast<size_t>(k - 1)] >= field_begin; };
+  // The first output column of the field: the output keeps the edited columns' order.
+  int32_t field_begin_output = columns + 1;
+  while (field_begin_output > 1 && in_field(field_begin_output - 1)) --field_begin_output;
   for (int32_t begin = 1, end = 1; begin <= columns; begin = end + 1) {
     // The output line in columns [begin, end); end holds its LF, if any.
     const void* lf =
@@ -322,7 +325,10 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
       if (statement_text(k) && !in_field(k)) last = k;
     }
     if (at == 0) continue;
-    const Check check = field() ? Check::sequence_field : Check::line_length;
+    // Statement text pushed behind the line length is pushed into the field only on the
+    // output line that holds it, the last one it reaches.
+    const bool holds_field = into_statement || (tail >= field_begin_output && field());
+    const Check check = holds_field ? Check::sequence_field : Check::line_length;
     if (!settings_.checks.has(check)) continue;
 
     // What moved the text: only the substitutions on this output line, in front of it or

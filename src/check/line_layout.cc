@@ -47,17 +47,35 @@ int32_t sequence_field_column(const char* text, int32_t length, const int16_t* d
     return 0;
   }
   // Statements joined on one line run past column 72 too, and their last word can end
-  // anywhere: only what has the shape of a card's sequence number counts, letters and
-  // digits that fill columns 73 to 80, a digit last, a blank in front.
+  // anywhere. What stands apart from them counts: a record that ends in columns 73 to 80
+  // whose text there is a card's sequence number (letters and digits that fill the
+  // columns, a digit last, a blank in front), or stands behind a gap of blanks that
+  // takes in column 72 (a joined statement holds no such gap there).
   constexpr int32_t first = kSequenceFieldEnd - 7;
-  if (line_length >= first || length < 9 || display[length - 1] != kSequenceFieldEnd) return 0;
-  const int32_t p = length - 7;
-  if (display[p - 1] != first || (text[p - 2] != ' ' && text[p - 2] != '\t')) return 0;
-  for (int32_t k = p; k <= length; ++k) {
-    const char c = text[k - 1];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
+  if (line_length >= first || length < 2 || display[length - 1] < first ||
+      display[length - 1] > kSequenceFieldEnd) {
+    return 0;
   }
-  return text[length - 1] >= '0' && text[length - 1] <= '9' ? p : 0;
+  auto blank = [&](int32_t p) { return text[p - 1] == ' ' || text[p - 1] == '\t'; };
+  // The first column in 73 to 80, behind column 72.
+  int32_t from = length;
+  while (from > 1 && display[from - 2] >= first) --from;
+  if (from < 2 || display[from - 2] != first - 1 || !blank(from - 1)) return 0;
+  if (display[length - 1] == kSequenceFieldEnd && display[from - 1] == first &&
+      length - from == 7) {
+    bool number = text[length - 1] >= '0' && text[length - 1] <= '9';
+    for (int32_t k = from; k <= length && number; ++k) {
+      const char c = text[k - 1];
+      number = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    }
+    if (number) return from;
+  }
+  int32_t field = from;
+  while (field < length && blank(field)) ++field;
+  if (blank(field)) return 0;
+  int32_t gap = 0;
+  for (int32_t k = field - 1; k >= 1 && blank(k); --k) ++gap;
+  return gap >= kSequenceGap ? field : 0;
 }
 
 void lay_out_line(const char* edited, int32_t length, const char* output, int32_t columns,

@@ -59,20 +59,35 @@ TEST(SequenceFieldColumn, IsWhatTheCompilerNeverReadsOrASequenceNumber) {
       {carded("      X = NPTS", "PROG0010"), 80, false, 0},
       {carded("      X = NPTS", "PROG0010"), 0, false, 0},
       {carded("      X = NPTS", "PROG0010"), 60, false, 61},
-      // On a line that splitting makes several, only a sequence number in columns 73 to
-      // 80, behind a blank.
+      // On a line that splitting makes several, only text in columns 73 to 80 that stands
+      // apart from the statement: a card's sequence number behind a blank,
       {carded("      A = 1; B = 2", "PROG0010"), 72, true, 73},
       {carded("\tA = 1; B = 2", "00010000"), 72, true, 68},
       {carded("      A = 1; B = 2", "PROG0010"), 60, true, 73},
       {carded("      A = 1; B = 2", "PROG0010"), 80, true, 0},
-      {carded("      A = 1; B = 2", "   KAPPA"), 72, true, 0},
-      {carded("      A = 1; B = 2", "  K(1)"), 72, true, 0},
-      {carded("      A = 1; B = 2", "KAPPA + LAMBDA"), 72, true, 0},
+      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "PROG0010"), 72, true, 73},
+      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "PROG001A"), 72, true, 0},
+      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "PROG;010"), 72, true, 0},
+      // or any text behind 5 blanks at least, column 72 among them.
+      {carded("      A = 1; B = 2", "    0050"), 72, true, 77},
+      {carded("      A = 1; B = 2", "0060"), 72, true, 73},
+      {carded("      A = 1; B = 2", "MA  0070"), 72, true, 73},
+      {carded("      A = 1; B = 2", "   KAPPA"), 72, true, 76},
+      {carded("      A = 1; B = 2", "PROG;010"), 72, true, 73},
+      {carded("\tA = 1; B = 2", "    0050"), 72, true, 72},
+      {carded(std::string("      A = 1; B = 2").append(49, 'Z'), "0060"), 72, true, 73},
+      {carded(std::string("      A = 1; B = 2").append(50, 'Z'), "0060"), 72, true, 0},
+      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "    0050"), 72, true, 77},
+      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "   00050"), 72, true, 0},
+      // Not so: statement text that runs on past column 72,
+      {carded(std::string("      A = 1; X = 2").append(44, ' ') + "; XNEW", "= Y"), 72, true, 0},
+      {carded("      A = 1; B = ALPHA + BETA + GAMMA + DELTA + EPSILON + ZETA + ETA +", "  K(1)"),
+       72, true, 0},
+      {carded(std::string("      A = 1; B = 2").append(53, ' ') + "Z", "    0050"), 72, true, 0},
+      // or a record that ends behind column 80.
       {carded("      A = 1; B = 2", "PROG0010X"), 72, true, 0},
-      {carded("      A = 1; B = 2", "PROG;010"), 72, true, 0},
-      {carded("      A = 1; B = 2", "PROG001A"), 72, true, 0},
-      {carded("      A = 1; B = 2", " PROG001"), 72, true, 0},
-      {carded(std::string("      A = 1; B = 2").append(53, ' ') + "Z", "PROG0010"), 72, true, 0},
+      {carded("      A = 1; B = 2", " PROG0010"), 72, true, 0},
+      {carded("      A = 1; B = 2", "KAPPA + LAMBDA"), 72, true, 0},
   };
   for (const Case& c : cases) {
     const Line line = make_line(c.line);

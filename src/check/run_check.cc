@@ -176,10 +176,16 @@ constexpr int kKalvoReadFailed = 902 % 256;
 constexpr int kKalvoWriteFailed = 903 % 256;
 constexpr int kKalvoSynonymsFailed = 1000 % 256;
 constexpr int kKalvoOpenFailed = 1004 % 256;
+constexpr int kKalvoBlankName = 2002 % 256;
 
 // kalvo's output of the input, with line markers, to `out`; the status is kalvo's, so that
 // a build fails where kalvo fails, and the text ends where kalvo's .for would end.
 int write_line_markers(const CheckOptions& options, std::FILE* out, std::FILE* err) {
+  // kalvo stops at a name of blanks before it reads anything.
+  if (options.line_markers->find_first_not_of(' ') == std::string::npos) {
+    write(err, "kalvo-check: Blank name specified. Return code 2002\n");
+    return kKalvoBlankName;
+  }
   const InputName name = input_name(*options.line_markers);
   const std::string path = options.marker_path.value_or(name.file);
   const std::optional<std::string> quoted = quote_marker_path(path);

@@ -27,9 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// At most as many files of the workspace folder as the diagnostics look at.
-constexpr size_t kMaxWorkspaceFiles = 10000;
-
 std::string normal_path(const fs::path& path) { return path.lexically_normal().generic_string(); }
 
 const Document* open_at(const Session& session, const std::string& path) {
@@ -89,13 +86,7 @@ Json location(const TextLines& text, const TextRange& range) {
 }
 
 std::string shown_name(const Session& session, const SynonymState& synonyms) {
-  if (synonyms.path.empty()) return std::string(kSynonymFileName);
-  if (!session.workspace_folder.empty()) {
-    const fs::path relative =
-        fs::path(synonyms.path).lexically_relative(fs::path(session.workspace_folder));
-    if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
-  }
-  return synonyms.path;
+  return synonym_file_name(synonyms.path, session.workspace_folder);
 }
 
 const SynonymState* synonyms_of(const Session& session, const Document& document) {
@@ -154,17 +145,7 @@ std::vector<TextLines> documents_using(Session& session, const std::string& syno
     const Document* document = session.documents.find(uri);
     if (document != nullptr && check.synonyms == synonym_path) found.push_back(text_of(*document));
   }
-  if (session.workspace_folder.empty()) return found;
-  std::vector<std::string> paths;
-  std::error_code error;
-  fs::recursive_directory_iterator it(session.workspace_folder,
-                                      fs::directory_options::skip_permission_denied, error);
-  for (; !error && it != fs::recursive_directory_iterator() && paths.size() < kMaxWorkspaceFiles;
-       it.increment(error)) {
-    if (it->path().extension() == ".kvx" && it->is_regular_file(error)) {
-      paths.push_back(normal_path(it->path()));
-    }
-  }
+  std::vector<std::string> paths = workspace_sources(session.workspace_folder);
   // In a fixed order, whatever the file system's.
   std::sort(paths.begin(), paths.end());
   const auto exists = [&](const std::string& path) {
