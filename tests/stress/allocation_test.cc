@@ -279,8 +279,30 @@ struct Streamed {
   int status = -1;
   int64_t allocations = 0;
   int64_t most_held = 0;
-  int64_t lines = 0;  // of the report
+  int64_t lines = 0;  // of what it wrote
 };
+
+// kalvo-check in-process with `arguments` in the current folder, what it writes counted
+// line by line on its way out, never kept.
+Streamed run_streamed(const std::vector<std::string_view>& arguments) {
+  static int64_t written_lines = 0;
+  written_lines = 0;
+  cookie_io_functions_t count_lines{};
+  count_lines.write = [](void*, const char* data, size_t size) -> ssize_t {
+    written_lines += std::count(data, data + size, '\n');
+    return static_cast<ssize_t>(size);
+  };
+  std::FILE* out = fopencookie(nullptr, "w", count_lines);
+  Streamed streamed;
+  start_counting();
+  streamed.status = run_check(arguments, false, stdin, out, stderr);
+  g_counting = false;
+  streamed.allocations = g_allocations;
+  streamed.most_held = g_most_held - g_held_at_start;
+  std::fclose(out);
+  streamed.lines = written_lines;
+  return streamed;
+}
 
 // kalvo-check in-process on `lines` lines of five findings each, its report in `format`
 // counted line by line on its way out, never kept.
@@ -292,24 +314,8 @@ Streamed check_streamed(size_t lines, std::string_view format) {
     ADD_FAILURE() << "cannot enter " << scratch.path();
     return {};
   }
-  static int64_t report_lines = 0;
-  report_lines = 0;
-  cookie_io_functions_t count_lines{};
-  count_lines.write = [](void*, const char* data, size_t size) -> ssize_t {
-    report_lines += std::count(data, data + size, '\n');
-    return static_cast<ssize_t>(size);
-  };
-  std::FILE* out = fopencookie(nullptr, "w", count_lines);
   const std::string format_option = "--format=" + std::string(format);
-  const std::vector<std::string_view> arguments{"-Wall", format_option, "prog"};
-  Streamed streamed;
-  start_counting();
-  streamed.status = run_check(arguments, false, stdin, out, stderr);
-  g_counting = false;
-  streamed.allocations = g_allocations;
-  streamed.most_held = g_most_held - g_held_at_start;
-  std::fclose(out);
-  streamed.lines = report_lines;
+  const Streamed streamed = run_streamed({"-Wall", format_option, "prog"});
   if (chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
   return streamed;
 }
@@ -380,23 +386,7 @@ Streamed markers_streamed(size_t lines) {
   Scratch scratch("line-markers-" + std::to_string(lines));
   char previous[4096];
   if (!enter_program(scratch, lines, "      END", previous)) return {};
-  static int64_t marked_lines = 0;
-  marked_lines = 0;
-  cookie_io_functions_t count_lines{};
-  count_lines.write = [](void*, const char* data, size_t size) -> ssize_t {
-    marked_lines += std::count(data, data + size, '\n');
-    return static_cast<ssize_t>(size);
-  };
-  std::FILE* out = fopencookie(nullptr, "w", count_lines);
-  const std::vector<std::string_view> arguments{"--line-markers", "prog"};
-  Streamed streamed;
-  start_counting();
-  streamed.status = run_check(arguments, false, stdin, out, stderr);
-  g_counting = false;
-  streamed.allocations = g_allocations;
-  streamed.most_held = g_most_held - g_held_at_start;
-  std::fclose(out);
-  streamed.lines = marked_lines;
+  const Streamed streamed = run_streamed({"--line-markers", "prog"});
   if (chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
   return streamed;
 }
