@@ -261,9 +261,17 @@ int32_t InputChecker::first_shortening() const {
 void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t columns, bool split,
                                       int32_t sequence_from) {
   const int32_t line_length = settings_.line_length;
+  // The edited columns from `field_begin` on came from the sequence field: a substitution
+  // keeps the order of what it leaves, and gives its text the column of the occurrence.
+  int32_t field_begin = length + 1;
+  while (sequence_from > 0 && field_begin > 1 &&
+         origins_.origin(field_begin - 1).column >= sequence_from) {
+    --field_begin;
+  }
   // Where the sequence field stands behind comment text, it is comment text wherever it
-  // goes: what pushes statement text behind the line length is line-length's. Looked at
-  // when it matters.
+  // goes: what pushes statement text behind the line length is line-length's. On a line
+  // that kalvo splits, text that begins inside a character or Hollerith constant which
+  // closes on the line is that constant's, meant to be read. Looked at when it matters.
   int8_t field_known = sequence_from > 0 && settings_.checks.has(Check::sequence_field) ? -1 : 0;
   auto field = [&] {
     if (field_known < 0) {
@@ -273,6 +281,10 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
             origins_.origin(p).column < sequence_from) {
           field_known = 0;
         }
+      }
+      if (field_known == 1 && split && field_begin <= length && !lexer_.in_constant()) {
+        const TextKind kind = kinds_[static_cast<size_t>(field_begin - 1)];
+        if (kind == TextKind::character || kind == TextKind::hollerith) field_known = 0;
       }
     }
     return field_known == 1;
@@ -287,13 +299,6 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
     return edited_[i] != kSeparator && edited_[i] != kBreakMark &&
            is_statement_text(kinds_[i], line_[static_cast<size_t>(k - 1)]);
   };
-  // The edited columns from `field_begin` on came from the sequence field: a substitution
-  // keeps the order of what it leaves, and gives its text the column of the occurrence.
-  int32_t field_begin = length + 1;
-  while (sequence_from > 0 && field_begin > 1 &&
-         origins_.origin(field_begin - 1).column >= sequence_from) {
-    --field_begin;
-  }
   auto in_field = [&](int32_t k) { return split_map_[static_cast<size_t>(k - 1)] >= field_begin; };
   // The first output column of the field: the output keeps the edited columns' order.
   int32_t field_begin_output = columns + 1;

@@ -51,6 +51,11 @@ class FortranLexer {
   void lex_line(const char* text, int32_t length, const LineLayout& layout,
                 std::array<TextKind, kLineWidth>& kinds, std::vector<MarkFinding>& found);
 
+  // Whether the last line read ends inside a character or Hollerith constant.
+  bool in_constant() const {
+    return mode_ == Mode::apostrophe || mode_ == Mode::quote || mode_ == Mode::hollerith;
+  }
+
   // Where the text behind the last line read stands: for constants that go on in a
   // continuation line.
   enum class Mode : uint8_t {
