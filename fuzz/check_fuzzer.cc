@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check/build_output_map.h"
 #include "check/check_input.h"
 #include "check/check_synonym_file.h"
 #include "check/line_markers.h"
@@ -55,8 +56,20 @@ int64_t marker_record(std::string_view line) {
   return record;
 }
 
-void check_line_markers(const kalvo::KalvoOutput& output) {
+// The lines of kalvo's output as the checker hands them out one at a time, marked.
+struct MarkedLines final : kalvo::OutputLineSink {
+  kalvo::LineMarker marker{"\"prog.kvx\""};
+  std::string text;
+  void line(int64_t record, std::string_view line) override {
+    marker.before_line(text, record);
+    text += line;
+    text += "\r\n";
+  }
+};
+
+void check_line_markers(const kalvo::KalvoOutput& output, const std::string& streamed) {
   const std::string marked = kalvo::add_line_markers(output.text, output.map, "\"prog.kvx\"");
+  FUZZ_CHECK(streamed == marked);
   std::string unmarked;
   int64_t counted = 0;  // the record the compiler gives the next line; 0 before any marker
   int64_t line = 0;
@@ -125,7 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text = std::string_view(output.text).substr(from, end + 1 - from);
     looks_like_marker = looks_like_marker || marker_record(text) != 0;
   }
-  if (!looks_like_marker) check_line_markers(output);
+  if (!looks_like_marker) {
+    // The same run with the lines handed out as they are made.
+    MarkedLines streamed;
+    kalvo::KalvoOutput stops;
+    FUZZ_CHECK(kalvo::open_existing(g_file, kalvo::fuzz::proc_name(g_input_bytes)) == 0);
+    FUZZ_CHECK(kalvo::build_output_map(g_file, g_table, stops, &streamed) == 0);
+    (void)kalvo::close_file(g_file);
+    FUZZ_CHECK(stops.stop_record == output.stop_record && stops.text.empty());
+    check_line_markers(output, streamed.text);
+  }
 
   int64_t first_overflow = 0;
   int64_t long_lines = 0;

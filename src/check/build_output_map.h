@@ -8,7 +8,9 @@ namespace kalvo {
 
 // What kalvo writes of the open input file with `table`: the .for text up to where it
 // would stop, and the .kvx line and column each line and column of it came from.
-// Returns 0, or the status of the read that failed.
-IoStatus build_output_map(RecordFile& input, const SynonymTable& table, KalvoOutput& output);
+// With `lines`, the lines go there as they are made, and `output` keeps only where kalvo
+// stops. Returns 0, or the status of the read that failed.
+IoStatus build_output_map(RecordFile& input, const SynonymTable& table, KalvoOutput& output,
+                          OutputLineSink* lines = nullptr);
 
 }  // namespace kalvo

@@ -67,6 +67,17 @@ void InputChecker::add(Check check, int64_t record, int64_t column, int32_t entr
 void InputChecker::write_output(int64_t record, const Line& text, int32_t columns, bool edited) {
   if (output_ == nullptr || stopped_) return;
   const int32_t n = trimmed_length(text, columns);
+  if (lines_ != nullptr) {
+    // Only the line ends that splitting put in end an output line; each has its CR.
+    const std::string_view all(text.data(), static_cast<size_t>(n));
+    size_t from = 0;
+    for (size_t lf = all.find('\n'); lf != std::string_view::npos; lf = all.find('\n', from)) {
+      lines_->line(record, all.substr(from, lf - from - (lf > from && all[lf - 1] == '\r')));
+      from = lf + 1;
+    }
+    lines_->line(record, all.substr(from));
+    return;
+  }
   OutputMap& map = output_->map;
   auto begin_line = [&] { map.record_of_line.push_back(record); };
   auto end_line = [&] { map.first_column.push_back(static_cast<int32_t>(map.column_of.size())); };
@@ -98,9 +109,10 @@ void InputChecker::write_output(int64_t record, const Line& text, int32_t column
 }
 
 IoStatus InputChecker::check(RecordFile& file, int32_t file_index, FindingSink* report,
-                             KalvoOutput* output) {
+                             KalvoOutput* output, OutputLineSink* lines) {
   report_ = report;
   output_ = output;
+  lines_ = output != nullptr ? lines : nullptr;
   file_index_ = file_index;
   stopped_ = false;
   added_record_ = 0;
@@ -326,7 +338,8 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
     }
     if (at == 0) continue;
     // Statement text pushed behind the line length is pushed into the field only on the
-    // output line that holds it, the last one it reaches.
+    // output line that still holds text of it: not on the others of a split line, nor
+    // where a synonym's target took in the field's text.
     const bool holds_field = into_statement || (tail >= field_begin_output && field());
     const Check check = holds_field ? Check::sequence_field : Check::line_length;
     if (!settings_.checks.has(check)) continue;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/check_names.h"
@@ -35,6 +36,15 @@ struct KalvoOutput {
   int32_t stop_code = 0;
 };
 
+// Receives what kalvo writes of an input one output line at a time, in place of the text
+// and the map of KalvoOutput, so that a large input needs no more memory than a small one.
+class OutputLineSink {
+ public:
+  virtual ~OutputLineSink() = default;
+  // Output line `text`, without its CR LF, of input record `record`.
+  virtual void line(int64_t record, std::string_view text) = 0;
+};
+
 // Big enough to be made once for a run: the index of the table and every per-line area.
 class InputChecker {
  public:
@@ -42,8 +52,10 @@ class InputChecker {
 
   // Checks the open `file`, giving its findings to `report` (when not null) as file
   // `file_index`; `output`, when not null, receives what kalvo writes of it, which ends
-  // where kalvo stops. Returns 0, or the status of the read that failed.
-  IoStatus check(RecordFile& file, int32_t file_index, FindingSink* report, KalvoOutput* output);
+  // where kalvo stops; with `lines`, those go there, and `output` keeps only where kalvo
+  // stops. Returns 0, or the status of the read that failed.
+  IoStatus check(RecordFile& file, int32_t file_index, FindingSink* report, KalvoOutput* output,
+                 OutputLineSink* lines = nullptr);
 
   // How many substitutions each entry made in the files checked so far.
   const std::array<int64_t, kMaxSynonyms>& uses() const { return origins_.uses; }
@@ -73,6 +85,7 @@ class InputChecker {
   // The run of one file.
   FindingSink* report_ = nullptr;
   KalvoOutput* output_ = nullptr;
+  OutputLineSink* lines_ = nullptr;
   int32_t file_index_ = 0;
   bool stopped_ = false;
 

@@ -17,30 +17,32 @@ std::optional<std::string> quote_marker_path(std::string_view path) {
   return quoted;
 }
 
+void LineMarker::before_line(std::string& out, int64_t record) {
+  if (record != 0 && record != counted) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, record);
+    out += "# ";
+    out.append(digits, result.ptr);
+    out += ' ';
+    out += quoted_path;
+    out += "\r\n";
+  }
+  counted = record + 1;
+}
+
 std::string add_line_markers(std::string_view text, const OutputMap& map,
                              std::string_view quoted_path) {
   std::string marked;
   // Every line of a split record may need one, but few do: a quarter more is plenty.
   marked.reserve(text.size() + text.size() / 4 + 64);
+  LineMarker marker{quoted_path};
   int64_t line = 0;
-  // The record that the compiler counts the next line to; none before the first marker.
-  int64_t counted = 0;
   size_t from = 0;
   while (from < text.size()) {
     size_t end = text.find('\n', from);
     end = end == std::string_view::npos ? text.size() : end + 1;
-    const int64_t record = map.record(++line);
-    if (record != 0 && record != counted) {
-      char digits[24];
-      const auto result = std::to_chars(digits, digits + sizeof digits, record);
-      marked += "# ";
-      marked.append(digits, result.ptr);
-      marked += ' ';
-      marked += quoted_path;
-      marked += "\r\n";
-    }
+    marker.before_line(marked, map.record(++line));
     marked.append(text.substr(from, end - from));
-    counted = record + 1;
     from = end;
   }
   return marked;

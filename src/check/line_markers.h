@@ -17,6 +17,16 @@ namespace kalvo {
 // a path holding one gives nothing.
 std::optional<std::string> quote_marker_path(std::string_view path);
 
+// The markers of kalvo's output as it goes out a line at a time.
+struct LineMarker {
+  std::string_view quoted_path;
+  // The record that the compiler counts the next line to; none before the first marker.
+  int64_t counted = 0;
+  // Appends to `out` the marker that the next line, of input record `record` (0: none
+  // known), needs: one when the compiler would count it to another record.
+  void before_line(std::string& out, int64_t record);
+};
+
 // `text` (kalvo's .for text, CR LF lines) with a marker line `# N <quoted path>` and
 // CR LF in front of the first line and of every line whose input record N is not the one
 // that follows the record of the line before it: behind a dropped line and on each further

@@ -178,6 +178,49 @@ constexpr int kKalvoSynonymsFailed = 1000 % 256;
 constexpr int kKalvoOpenFailed = 1004 % 256;
 constexpr int kKalvoBlankName = 2002 % 256;
 
+// The marked lines go out through a block of their own as the input is read, so that
+// the run needs no more memory for a large input than for a small one.
+class MarkedWriter final : public OutputLineSink {
+ public:
+  MarkedWriter(std::FILE* out, std::string_view quoted_path) : out_(out), marker_{quoted_path} {
+    // A block goes out once it holds kBlock bytes: room for one more line and its marker.
+    block_.reserve(kBlock + quoted_path.size() + kLineWidth + 64);
+  }
+
+  void line(int64_t record, std::string_view text) override {
+    marker_.before_line(block_, record);
+    block_ += text;
+    block_ += "\r\n";
+    if (block_.size() >= kBlock) flush();
+  }
+
+  // False when writing failed, with errno telling why.
+  bool finish() {
+    flush();
+    if (!failed_ && (std::fflush(out_) != 0 || std::ferror(out_))) return false;
+    // The reads behind an early failure may have changed errno since.
+    if (failed_) errno = error_;
+    return !failed_;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+
+  void flush() {
+    if (!failed_ && std::fwrite(block_.data(), 1, block_.size(), out_) != block_.size()) {
+      failed_ = true;
+      error_ = errno;
+    }
+    block_.clear();
+  }
+
+  std::FILE* out_;
+  LineMarker marker_;
+  std::string block_;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
 // kalvo's output of the input, with line markers, to `out`; the status is kalvo's, so that
 // a build fails where kalvo fails, and the text ends where kalvo's .for would end.
 int write_line_markers(const CheckOptions& options, std::FILE* out, std::FILE* err) {
@@ -203,11 +246,11 @@ int write_line_markers(const CheckOptions& options, std::FILE* out, std::FILE* e
     return kKalvoOpenFailed;
   }
   KalvoOutput output;
-  const IoStatus status = build_output_map(g_input, g_table, output);
+  MarkedWriter writer(out, *quoted);
+  const IoStatus status = build_output_map(g_input, g_table, output, &writer);
   (void)close_file(g_input);
   // What kalvo writes before a stop stays written.
-  write(out, add_line_markers(output.text, output.map, *quoted));
-  if (std::fflush(out) != 0 || std::ferror(out)) {
+  if (!writer.finish()) {
     report_file_error(err, name.file, "cannot write the marked text", errno);
     return kKalvoWriteFailed;
   }

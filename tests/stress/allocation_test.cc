@@ -137,9 +137,23 @@ bool enter_program(const Scratch& scratch, size_t lines, const std::string& fift
       "      " + std::string(200, 'B'),
       fifth,
   };
-  std::string input;
-  for (size_t i = 0; i < lines; ++i) input += program[i % 5] + "\r\n";
-  write_file(scratch.path() / "prog.kvx", input);
+  // Written in blocks: a test that forks kalvo-check must not hold the whole input itself,
+  // the child's peak memory counts the parent's as it was at the fork.
+  std::string block;
+  for (size_t i = 0; i < 5000; ++i) block += program[i % 5] + "\r\n";
+  std::FILE* file = std::fopen((scratch.path() / "prog.kvx").c_str(), "wb");
+  bool written = file != nullptr;
+  for (size_t done = 0; written && done + 5000 <= lines; done += 5000) {
+    written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+  }
+  std::string rest;
+  for (size_t i = lines - lines % 5000; i < lines; ++i) rest += program[i % 5] + "\r\n";
+  written = written && std::fwrite(rest.data(), 1, rest.size(), file) == rest.size();
+  if (file != nullptr) written = std::fclose(file) == 0 && written;
+  if (!written) {
+    ADD_FAILURE() << "cannot write " << scratch.path() / "prog.kvx";
+    return false;
+  }
   write_file(scratch.path() / "kalvo.syn", "/ALPHA/GAMMA(1)/\n/BETA/B/\n*\n/GAMMA/G/\n");
   if (getcwd(previous, sizeof previous) == nullptr || chdir(scratch.path().c_str()) != 0) {
     ADD_FAILURE() << "cannot enter " << scratch.path();
@@ -265,8 +279,30 @@ struct Streamed {
   int status = -1;
   int64_t allocations = 0;
   int64_t most_held = 0;
-  int64_t lines = 0;  // of the report
+  int64_t lines = 0;  // of what it wrote
 };
+
+// kalvo-check in-process with `arguments` in the current folder, what it writes counted
+// line by line on its way out, never kept.
+Streamed run_streamed(const std::vector<std::string_view>& arguments) {
+  static int64_t written_lines = 0;
+  written_lines = 0;
+  cookie_io_functions_t count_lines{};
+  count_lines.write = [](void*, const char* data, size_t size) -> ssize_t {
+    written_lines += std::count(data, data + size, '\n');
+    return static_cast<ssize_t>(size);
+  };
+  std::FILE* out = fopencookie(nullptr, "w", count_lines);
+  Streamed streamed;
+  start_counting();
+  streamed.status = run_check(arguments, false, stdin, out, stderr);
+  g_counting = false;
+  streamed.allocations = g_allocations;
+  streamed.most_held = g_most_held - g_held_at_start;
+  std::fclose(out);
+  streamed.lines = written_lines;
+  return streamed;
+}
 
 // kalvo-check in-process on `lines` lines of five findings each, its report in `format`
 // counted line by line on its way out, never kept.
@@ -278,24 +314,8 @@ Streamed check_streamed(size_t lines, std::string_view format) {
     ADD_FAILURE() << "cannot enter " << scratch.path();
     return {};
   }
-  static int64_t report_lines = 0;
-  report_lines = 0;
-  cookie_io_functions_t count_lines{};
-  count_lines.write = [](void*, const char* data, size_t size) -> ssize_t {
-    report_lines += std::count(data, data + size, '\n');
-    return static_cast<ssize_t>(size);
-  };
-  std::FILE* out = fopencookie(nullptr, "w", count_lines);
   const std::string format_option = "--format=" + std::string(format);
-  const std::vector<std::string_view> arguments{"-Wall", format_option, "prog"};
-  Streamed streamed;
-  start_counting();
-  streamed.status = run_check(arguments, false, stdin, out, stderr);
-  g_counting = false;
-  streamed.allocations = g_allocations;
-  streamed.most_held = g_most_held - g_held_at_start;
-  std::fclose(out);
-  streamed.lines = report_lines;
+  const Streamed streamed = run_streamed({"-Wall", format_option, "prog"});
   if (chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
   return streamed;
 }
@@ -358,6 +378,79 @@ TEST(Allocation, AMillionFindingsKeepTheCheckersResidentMemorySmall) {
         std::string(format).c_str(), static_cast<unsigned long long>(many.console_bytes >> 20),
         static_cast<long long>(many.peak_rss_kib), static_cast<long long>(few.peak_rss_kib));
   }
+}
+
+// kalvo-check --line-markers in-process on `lines` lines of the small program (drops, ';'
+// and '%' splits: a marker on most lines), its marked text counted on its way out.
+Streamed markers_streamed(size_t lines) {
+  Scratch scratch("line-markers-" + std::to_string(lines));
+  char previous[4096];
+  if (!enter_program(scratch, lines, "      END", previous)) return {};
+  const Streamed streamed = run_streamed({"--line-markers", "prog"});
+  if (chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
+  return streamed;
+}
+
+TEST(Allocation, LineMarkersStreamInTheMemoryOfAFewLines) {
+#ifndef KALVO_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
+#endif
+  // Enough lines for several blocks of output, so that every buffer on the way out is
+  // taken in both runs.
+  const Streamed few = markers_streamed(20000);
+  const Streamed many = markers_streamed(500000);
+  ASSERT_EQ(few.status, 0);
+  ASSERT_EQ(many.status, 0);
+  // Every 5 records: one dropped, one split at ';' and '%' into 3 lines with 2 markers,
+  // and the marker behind the drop.
+  ASSERT_EQ(few.lines, 20000 / 5 * 9);
+  ASSERT_EQ(many.lines, 500000 / 5 * 9);
+  EXPECT_EQ(many.allocations, few.allocations);
+  EXPECT_LE(many.most_held, few.most_held + 4096);
+  EXPECT_LE(many.most_held, int64_t{1} << 20);
+  std::printf(
+      "--line-markers: %lld lines written with %lld allocations and at most %lld KiB of heap "
+      "held; 20000 input lines: %lld and %lld KiB\n",
+      static_cast<long long>(many.lines), static_cast<long long>(many.allocations),
+      static_cast<long long>(many.most_held / 1024), static_cast<long long>(few.allocations),
+      static_cast<long long>(few.most_held / 1024));
+}
+
+// The same in a process of its own over a million lines: its peak resident memory, what
+// a build sees, no higher than over ten.
+TEST(Allocation, LineMarkersKeepTheCheckersResidentMemorySmall) {
+  auto run = [](size_t lines) {
+    Scratch scratch("line-markers-child-" + std::to_string(lines));
+    char previous[4096];
+    if (!enter_program(scratch, lines, "      END", previous)) return ChildResult{};
+    if (chdir(previous) != 0) ADD_FAILURE() << "cannot go back to " << previous;
+    return run_child(setup_in(scratch.path(), [&](ChildSetup& s) {
+      s.program = check_binary_under_test();
+      s.args = {"--line-markers", "prog"};
+      s.console_tail = 4096;
+    }));
+  };
+  const ChildResult few = run(10);
+  const ChildResult many = run(1000000);
+  ASSERT_EQ(few.status, 0) << few.error;
+  ASSERT_EQ(many.status, 0) << many.error;
+  EXPECT_GT(many.console_bytes, uint64_t{60} << 20);
+  EXPECT_TRUE(many.console.ends_with("\r\n# 999998 \"prog.kvx\"\r\n      CALL F(X, Y)\r\n      " +
+                                     std::string(200, 'B') + "\r\n      END\r\n"))
+      << many.console;
+#ifdef KALVO_COUNT_ALLOCATIONS
+  EXPECT_LE(many.peak_rss_kib, few.peak_rss_kib + 1024);
+  EXPECT_LE(many.peak_rss_kib, 12 * 1024);
+#else
+  // The sanitizer's shadow memory and quarantine take a little more in a long run (1.6 MiB
+  // here); the whole text in memory took 400 MiB.
+  EXPECT_LE(many.peak_rss_kib, few.peak_rss_kib + 8 * 1024);
+#endif
+  std::printf(
+      "--line-markers: 1000000 input lines, %llu MiB written, peak resident memory %lld KiB; "
+      "10 lines: %lld KiB\n",
+      static_cast<unsigned long long>(many.console_bytes >> 20),
+      static_cast<long long>(many.peak_rss_kib), static_cast<long long>(few.peak_rss_kib));
 }
 
 }  // namespace
