@@ -9,6 +9,16 @@
 #endif
 
 namespace kalvo {
+namespace {
+
+// 1 to kLineWidth: where each column of a line that stays as it is goes.
+constexpr std::array<int16_t, kLineWidth> kColumnNumbers = [] {
+  std::array<int16_t, kLineWidth> numbers{};
+  for (size_t k = 0; k < numbers.size(); ++k) numbers[k] = static_cast<int16_t>(k + 1);
+  return numbers;
+}();
+
+}  // namespace
 
 void display_columns(const char* text, int32_t n, int16_t* columns) {
   int32_t d = 0;
@@ -116,12 +126,10 @@ void lay_out_line(const char* edited, int32_t length, const char* output, int32_
   const auto n = static_cast<size_t>(length);
   // The first output column of each edited column; 0 for a dropped blank.
   std::array<int16_t, kLineWidth> first{};
-  // Most lines are not split: each column stays where it is. (No early exit, so that the
-  // look is a few vector instructions.)
-  int32_t moved = columns ^ length;
-  for (int32_t k = 0; k < columns; ++k) moved |= map[static_cast<size_t>(k)] ^ (k + 1);
-  if (moved == 0) {
-    for (size_t i = 0; i < n; ++i) first[i] = static_cast<int16_t>(i + 1);
+  // Most lines are not split: each column stays where it is.
+  if (columns == length &&
+      std::memcmp(map.data(), kColumnNumbers.data(), n * sizeof(int16_t)) == 0) {
+    std::copy_n(kColumnNumbers.begin(), n, first.begin());
     std::copy_n(output_display.begin(), n, layout.display.begin());
   } else {
     for (int32_t k = columns; k >= 1; --k) {

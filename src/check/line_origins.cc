@@ -20,6 +20,13 @@ bool is_name_character(char c) {
 
 bool is_letter_or_digit(char c) { return is_name_character(c) && c != '_' && c != '$'; }
 
+// The origins of a line that no substitution changed: each column is its own.
+constexpr std::array<ColumnOrigin, kLineWidth> kInputOrigins = [] {
+  std::array<ColumnOrigin, kLineWidth> origins{};
+  for (size_t k = 0; k < origins.size(); ++k) origins[k] = {static_cast<int16_t>(k + 1), -1};
+  return origins;
+}();
+
 }  // namespace
 
 void learn_table(const SynonymTable& table, TableFacts& facts) {
@@ -102,9 +109,7 @@ void LineOrigins::substituted(int32_t entry, int32_t column, int32_t target_leng
   }
   if (find_skipped_) next_entry_ = entry;
   if (!changed_) {
-    for (int32_t k = 0; k < kLineWidth; ++k) {
-      origins_[static_cast<size_t>(k)] = {static_cast<int16_t>(k + 1), -1};
-    }
+    origins_ = kInputOrigins;
     changed_ = true;
   }
   const auto at = static_cast<size_t>(column - 1);
