@@ -302,6 +302,7 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
   setup.show_sources = terminal && options.format == ReportFormat::gcc;
   setup.version = KALVO_VERSION;
   setup.information_uri = KALVO_INFORMATION_URI;
+  setup.line_length = options.settings.line_length;
   std::vector<InputName> names;
   setup.files.push_back(synonyms.source.name);
   for (const std::string& given : options.names) {
