@@ -296,7 +296,11 @@ void ReportWriter::write_held() {
     }
   }
   held_.clear();
-  write_out(false);
+  if (setup_.write_each_line) {
+    flush_out();
+  } else {
+    write_out(false);
+  }
 }
 
 void ReportWriter::write_gcc(const Finding& f) {
@@ -365,6 +369,18 @@ ReportWriter::~ReportWriter() {
   write_out(true);
 }
 
+void ReportWriter::flush_out() {
+  write_out(true);
+  if (file_ != nullptr && !failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) {
+    failed_ = true;
+  }
+}
+
+void ReportWriter::flush() {
+  write_held();
+  flush_out();
+}
+
 void ReportWriter::finish() {
   finished_ = true;
   write_held();
@@ -372,10 +388,7 @@ void ReportWriter::finish() {
     out_ += first_result_ ? "]\n" : "\n      ]\n";
     out_ += "    }\n  ]\n}\n";
   }
-  write_out(true);
-  if (file_ != nullptr && !failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) {
-    failed_ = true;
-  }
+  flush_out();
 }
 
 namespace {

@@ -24,6 +24,9 @@ struct ReportSetup {
   const SynonymSource* synonyms = nullptr;
   // GCC-style: each finding followed by its source line and a caret under the column.
   bool show_sources = false;
+  // Each line's findings go out (and are flushed) as soon as the line is done, for a
+  // terminal, where a user watches them come; else they go out in blocks.
+  bool write_each_line = false;
   // SARIF: the URI of the folder the relative URIs start from (%SRCROOT%), the version of
   // kalvo-check and the address of its documentation (left out when empty).
   std::string base_uri;
@@ -71,6 +74,9 @@ class ReportWriter final : public FindingSink {
   ReportWriter& operator=(const ReportWriter&) = delete;
 
   void add(Finding finding, std::string_view source_line) override;
+  // Writes out what is held and flushes `out`: at the end of a file, and before a
+  // message goes to standard error, so that the report never comes out behind it.
+  void flush();
   // Writes what is held and the end of the log, and flushes `out`.
   void finish();
 
@@ -84,6 +90,7 @@ class ReportWriter final : public FindingSink {
   void write_gcc(const Finding& f);
   void write_sarif(const Finding& f);
   void write_out(bool all);
+  void flush_out();
 
   std::FILE* file_;
   const ReportSetup& setup_;

@@ -293,6 +293,36 @@ TEST(ReportWriter, LeavesTheSequenceFieldOutOfAllButSequenceFieldFingerprints) {
   EXPECT_NE(before[2], after[2]);
 }
 
+// What `file` holds, leaving its position at the end.
+std::string file_text(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+TEST(ReportWriter, WritesEachLineAtOnceForATerminalAndEverythingAtAFlush) {
+  Fixture fixture(ReportFormat::gcc);
+  auto line = [](int n) {
+    return "a.kvx:" + std::to_string(n) +
+           ":1: warning: a CR ends the line's data here; kalvo drops the characters behind it "
+           "[-Wcr-in-line]\n";
+  };
+  for (const bool each_line : {false, true}) {
+    fixture.setup.write_each_line = each_line;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ReportWriter writer(file, fixture.setup);
+    writer.add(finding(1, 1, 1, Check::cr_in_line), "");
+    writer.add(finding(1, 2, 1, Check::cr_in_line), "");
+    // The first line is done once the second one's finding comes.
+    EXPECT_EQ(file_text(file), each_line ? line(1) : "");
+    writer.flush();
+    EXPECT_EQ(file_text(file), line(1) + line(2));
+    std::fclose(file);
+  }
+}
+
 TEST(ReportWriter, WritesInBlocksLosesNothingAtAStopAndTellsOfAFailedWrite) {
   Fixture fixture(ReportFormat::gcc);
   std::FILE* file = std::tmpfile();
