@@ -80,10 +80,41 @@ SynonymState& synonyms_at(Session& session, const std::string& path) {
   return *slot;
 }
 
-void publish_document(Session& session, const Document& document) {
+// A client that declares pull diagnostics pulls them for every document it opened with
+// the server, and keeps what it pulls apart from what is pushed to it (VS Code and Neovim
+// both do): a push as well would show each finding twice. Such a client is pushed only the
+// findings on files it has not opened (a synonym file that is not open), and is asked to
+// pull again where findings changed without an edit of its own.
+bool client_pulls(const Session& session) {
+  const Json* pull = session.client_capability({"textDocument", "diagnostic"});
+  return pull != nullptr && pull->is_object();
+}
+
+void pull_again_later(Session& session) {
+  if (client_pulls(session)) workspace_of(session).pull_again = true;
+}
+
+// workspace/diagnostic/refresh, once for everything changed while one message was handled.
+void ask_to_pull_again(Session& session) {
+  Workspace& workspace = workspace_of(session);
+  if (!workspace.pull_again) return;
+  workspace.pull_again = false;
+  const Json* refresh = session.client_capability({"workspace", "diagnostics", "refreshSupport"});
+  if (refresh != nullptr && *refresh == true) {
+    session.request("workspace/diagnostic/refresh", nullptr, nullptr);
+  }
+}
+
+// `edited`: the client changed or opened the document itself, so a client that pulls
+// pulls it without being asked.
+void publish_document(Session& session, const Document& document, bool edited) {
   Workspace& workspace = workspace_of(session);
   const auto found = workspace.checks.find(document.uri);
   if (found == workspace.checks.end()) return;
+  if (client_pulls(session)) {
+    if (!edited) workspace.pull_again = true;
+    return;
+  }
   DocumentCheck& check = found->second;
   std::string diagnostics;
   append_document_diagnostics(diagnostics, document, check,
@@ -160,16 +191,32 @@ void publish_synonyms(Session& session, SynonymState& state) {
   const std::string body = publish_body(
       state.uri, open != nullptr ? std::optional<int64_t>(open->version) : std::nullopt,
       diagnostics);
-  const auto last = workspace.synonym_diagnostics.find(state.uri);
-  if (last == workspace.synonym_diagnostics.end() ? diagnostics == "[]" : last->second == body) {
-    return;
-  }
-  // Only findings are kept: an empty list is sent once and then is nothing to clear.
+  // What a pull of the file answers. Only findings are kept.
+  const auto computed = workspace.synonym_diagnostics.find(state.uri);
+  const bool changed = computed == workspace.synonym_diagnostics.end() ? diagnostics != "[]"
+                                                                       : computed->second != body;
   if (diagnostics == "[]") {
-    workspace.synonym_diagnostics.erase(last);
+    if (computed != workspace.synonym_diagnostics.end()) {
+      workspace.synonym_diagnostics.erase(computed);
+    }
   } else {
     workspace.synonym_diagnostics[state.uri] = body;
   }
+  // What is pushed: none to a client that pulls the open file itself.
+  const bool pulled = open != nullptr && client_pulls(session);
+  if (pulled && changed) pull_again_later(session);
+  const bool shown = !pulled && diagnostics != "[]";
+  const auto last = workspace.pushed_synonym_diagnostics.find(state.uri);
+  if (last == workspace.pushed_synonym_diagnostics.end() ? !shown : shown && last->second == body) {
+    return;
+  }
+  // An empty list is sent once and then is nothing to clear.
+  if (!shown) {
+    workspace.pushed_synonym_diagnostics.erase(last);
+    session.send_body(diagnostics == "[]" ? body : publish_body(state.uri, std::nullopt, "[]"));
+    return;
+  }
+  workspace.pushed_synonym_diagnostics[state.uri] = body;
   session.send_body(body);
 }
 
@@ -184,7 +231,8 @@ bool is_synonym_document(Session& session, const Document& document) {
 
 // Every document checked with the synonym file it uses now; those whose file changed (or
 // `all`) checked whole again and published, and every synonym file's findings published.
-void refresh(Session& session, bool all) {
+// `edited`: the document the client has just opened, if any.
+void refresh(Session& session, bool all, std::string_view edited = {}) {
   Workspace& workspace = workspace_of(session);
   std::set<std::string> used;
   for (const auto& [uri, document] : session.documents.all()) {
@@ -198,7 +246,7 @@ void refresh(Session& session, bool all) {
     check.synonyms = path;
     check.generation = state.generation;
     check_document(document, state, *workspace.scratch, check);
-    publish_document(session, document);
+    publish_document(session, document, uri == edited);
   }
   std::set<std::string> used_uris;
   for (const std::string& path : used) used_uris.insert(synonyms_at(session, path).uri);
@@ -208,14 +256,19 @@ void refresh(Session& session, bool all) {
   // Synonym files no longer used, or under another URI: their findings cleared.
   for (auto it = workspace.synonym_diagnostics.begin();
        it != workspace.synonym_diagnostics.end();) {
+    it = used_uris.count(it->first) != 0 ? std::next(it) : workspace.synonym_diagnostics.erase(it);
+  }
+  for (auto it = workspace.pushed_synonym_diagnostics.begin();
+       it != workspace.pushed_synonym_diagnostics.end();) {
     if (used_uris.count(it->first) != 0) {
       ++it;
       continue;
     }
     session.send_body(publish_body(it->first, std::nullopt, "[]"));
-    it = workspace.synonym_diagnostics.erase(it);
+    it = workspace.pushed_synonym_diagnostics.erase(it);
   }
   for (auto& [path, state] : workspace.synonym_files) publish_synonyms(session, *state);
+  ask_to_pull_again(session);
 }
 
 void mark_stale(Session& session, const std::string& path) {
@@ -246,7 +299,7 @@ void document_opened(Session& session, Document& document) {
     workspace.workspace_files.clear();
     workspace.workspace_scanned = false;
   }
-  refresh(session, false);
+  refresh(session, false, document.uri);
 }
 
 void change_document(Session& session, Document& document, const std::optional<TextRange>& range,
@@ -281,11 +334,12 @@ void document_changed(Session& session, Document& document) {
     refresh(session, false);
   }
   if (workspace.checks.count(document.uri) == 0) return;
-  publish_document(session, document);
+  publish_document(session, document, true);
   const DocumentCheck& check = workspace.checks[document.uri];
   if (workspace.settings.check.checks.has(Check::unused_synonym)) {
     publish_synonyms(session, *workspace.synonym_files[check.synonyms]);
   }
+  ask_to_pull_again(session);
 }
 
 void document_closed(Session& session, const std::string& uri, const std::string& path) {

@@ -32,7 +32,10 @@ void Session::notify(std::string_view method, Json params) {
 void Session::request(std::string_view method, Json params, ResultHandler on_result) {
   const int64_t id = next_request_id_++;
   pending_[id] = std::move(on_result);
-  send(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
+  Json message{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+  // A request without params (workspace/diagnostic/refresh) has no member for them.
+  if (!params.is_null()) message["params"] = std::move(params);
+  send(message);
 }
 
 void Session::answer_received(const Json& id, const Json* result) {

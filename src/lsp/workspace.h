@@ -102,6 +102,11 @@ struct Workspace {
   // The diagnostics last published on each synonym file, to send only what changed and to
   // clear them once the file is no longer used.
   std::map<std::string, std::string> synonym_diagnostics;
+  // What the client was last pushed on each synonym file (findings only): for a client that
+  // pulls an open file, nothing.
+  std::map<std::string, std::string> pushed_synonym_diagnostics;
+  // Set where a client that pulls should pull again (findings changed by another file).
+  bool pull_again = false;
   uint64_t next_generation = 1;
   // Whether the client takes workspace/configuration and dynamic file watching.
   bool configuration_requests = false;

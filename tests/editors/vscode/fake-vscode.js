@@ -218,6 +218,13 @@ const events = {
   folders: new EventEmitter(),
 };
 
+// A tab for each open document, as VS Code has one for each document the user opened: the
+// client pulls diagnostics for what is open in a tab.
+class TabInputText {
+  constructor(uri) {
+    this.uri = uri;
+  }
+}
 // What the test sets up and reads back.
 const state = {
   documents: [],
@@ -288,6 +295,11 @@ const api = {
   Disposable,
   EventEmitter,
   Uri,
+  TabInputText,
+  TabInputTextDiff: class {},
+  TabInputCustom: class {},
+  TabInputNotebook: class {},
+  TabInputNotebookDiff: class {},
   Position,
   Range,
   Location,
@@ -343,7 +355,12 @@ const api = {
     visibleTextEditors: [],
     onDidChangeActiveTextEditor: new EventEmitter().event,
     onDidChangeVisibleTextEditors: new EventEmitter().event,
-    tabGroups: { all: [], onDidChangeTabs: new EventEmitter().event },
+    tabGroups: {
+      get all() {
+        return [{ tabs: state.documents.map((d) => ({ input: new TabInputText(d.uri) })) }];
+      },
+      onDidChangeTabs: new EventEmitter().event,
+    },
     withProgress: async (options, task) =>
       task({ report() {} }, new CancellationTokenSource().token),
     showTextDocument: async () => undefined,
