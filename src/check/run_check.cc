@@ -300,8 +300,10 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
   setup.format = options.format;
   setup.synonyms = &synonyms.source;
   setup.show_sources = terminal && options.format == ReportFormat::gcc;
+  setup.write_each_line = terminal;
   setup.version = KALVO_VERSION;
   setup.information_uri = KALVO_INFORMATION_URI;
+  setup.line_length = options.settings.line_length;
   std::vector<InputName> names;
   setup.files.push_back(synonyms.source.name);
   for (const std::string& given : options.names) {
@@ -330,12 +332,15 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     const InputName& name = names[k];
     const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
     if (opened != 0) {
+      writer.flush();
       report_file_error(err, name.file, "cannot open", opened);
       unreadable = true;
       continue;
     }
     const IoStatus status = checker->check(g_input, static_cast<int32_t>(k + 1), &writer, nullptr);
     (void)close_file(g_input);
+    // The file's findings go out now: a message about the next file must not come first.
+    writer.flush();
     if (status != 0) {
       report_file_error(err, name.file, "cannot read", status);
       unreadable = true;

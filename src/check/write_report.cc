@@ -1,5 +1,6 @@
 #include "check/write_report.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -19,7 +20,7 @@ constexpr size_t kHeldFindings = 256;
 // The end of a result's location and the start of its fingerprint, whose name is
 // "what/version" as SARIF's partialFingerprints are named.
 constexpr std::string_view kFingerprintStart =
-    "}}}}], \"partialFingerprints\": {\"kalvoFindingHash/v1\": \"";
+    "}}}}], \"partialFingerprints\": {\"kalvoFindingHash/v2\": \"";
 
 std::string_view severity(Check check) { return check_info(check).is_error ? "error" : "warning"; }
 
@@ -162,11 +163,17 @@ struct FingerprintHash {
     mix(tail);
     mix(part.size());
   }
+  // The finding's hash before its occurrence goes in: what occurrences are counted by.
   uint64_t of_finding(std::string_view check, int64_t column, std::string_view target) const {
     FingerprintHash h = *this;
     h.take(check);
     h.mix(static_cast<uint64_t>(column));
     h.take(target);
+    return h.hash;
+  }
+  static uint64_t with_occurrence(uint64_t finding, uint32_t occurrence) {
+    FingerprintHash h{finding};
+    h.mix(occurrence);
     h.hash *= 0xc4ceb9fe1a85ec53u;
     return h.hash ^ (h.hash >> 29);
   }
@@ -182,8 +189,40 @@ FingerprintHash line_hash(std::string_view uri, std::string_view line_text) {
 }  // namespace
 
 uint64_t finding_fingerprint(std::string_view check, std::string_view uri,
-                             std::string_view line_text, int64_t column, std::string_view target) {
-  return line_hash(uri, line_text).of_finding(check, column, target);
+                             std::string_view line_text, int64_t column, std::string_view target,
+                             uint32_t occurrence) {
+  return FingerprintHash::with_occurrence(
+      line_hash(uri, line_text).of_finding(check, column, target), occurrence);
+}
+
+std::string_view fingerprint_text(std::string_view line, int32_t line_length, Check check) {
+  if (line_length <= 0 || check == Check::sequence_field) return line;
+  return line.substr(0, static_cast<size_t>(line_length));
+}
+
+void OccurrenceCounts::reset() {
+  used_ = 0;
+  // Made at the first file, so that a GCC-style report never needs it.
+  if (slots_.empty()) slots_.resize(kFingerprintsCounted * 2);
+  if (++generation_ != 0) return;
+  // After 2^32 files the generations come round again: clear the table once.
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  generation_ = 1;
+}
+
+uint32_t OccurrenceCounts::next(uint64_t hash) {
+  // Open addressing in a table at most half full, so that a probe ends soon.
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = static_cast<size_t>(hash ^ (hash >> 32)) & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.generation != generation_) {
+      if (used_ == kFingerprintsCounted) return 1;
+      ++used_;
+      slot = Slot{hash, 1, generation_};
+      return 1;
+    }
+    if (slot.hash == hash) return ++slot.count;
+  }
 }
 
 ReportWriter::ReportWriter(std::FILE* out, const ReportSetup& setup) : file_(out), setup_(setup) {
@@ -236,8 +275,18 @@ void ReportWriter::write_held() {
     // the line's part of the fingerprint.
     snippet_.clear();
     append_json_string(snippet_, held_source_);
-    line_hash_ =
-        line_hash(setup_.uris[static_cast<size_t>(held_.front().file)].uri, held_source_).hash;
+    const int32_t file = held_.front().file;
+    if (file != counted_file_) {
+      occurrences_.reset();
+      counted_file_ = file;
+    }
+    // The synonym file has no sequence field: its lines go in whole.
+    const std::string_view uri = setup_.uris[static_cast<size_t>(file)].uri;
+    const int32_t length = file == 0 ? 0 : setup_.line_length;
+    line_hash_ = line_hash(uri, fingerprint_text(held_source_, length, Check::overflow)).hash;
+    whole_line_hash_ = length > 0 && held_source_.size() > static_cast<size_t>(length)
+                           ? line_hash(uri, held_source_).hash
+                           : line_hash_;
   }
   for (const Finding& f : held_) {
     if (setup_.format == ReportFormat::sarif) {
@@ -247,7 +296,11 @@ void ReportWriter::write_held() {
     }
   }
   held_.clear();
-  write_out(false);
+  if (setup_.write_each_line) {
+    flush_out();
+  } else {
+    write_out(false);
+  }
 }
 
 void ReportWriter::write_gcc(const Finding& f) {
@@ -294,8 +347,10 @@ void ReportWriter::write_sarif(const Finding& f) {
   out_ += ", \"snippet\": {\"text\": ";
   out_ += snippet_;
   out_ += kFingerprintStart;
-  const uint64_t hash = FingerprintHash{line_hash_}.of_finding(check_info(f.check).name, f.column,
-                                                               target_of(setup_.synonyms, f.entry));
+  const uint64_t line = f.check == Check::sequence_field ? whole_line_hash_ : line_hash_;
+  const uint64_t finding = FingerprintHash{line}.of_finding(check_info(f.check).name, f.column,
+                                                            target_of(setup_.synonyms, f.entry));
+  const uint64_t hash = FingerprintHash::with_occurrence(finding, occurrences_.next(finding));
   char hex[16];
   for (int k = 0; k < 16; ++k) hex[k] = "0123456789abcdef"[(hash >> (60 - 4 * k)) & 15];
   out_.append(hex, sizeof hex);
@@ -314,6 +369,18 @@ ReportWriter::~ReportWriter() {
   write_out(true);
 }
 
+void ReportWriter::flush_out() {
+  write_out(true);
+  if (file_ != nullptr && !failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) {
+    failed_ = true;
+  }
+}
+
+void ReportWriter::flush() {
+  write_held();
+  flush_out();
+}
+
 void ReportWriter::finish() {
   finished_ = true;
   write_held();
@@ -321,10 +388,7 @@ void ReportWriter::finish() {
     out_ += first_result_ ? "]\n" : "\n      ]\n";
     out_ += "    }\n  ]\n}\n";
   }
-  write_out(true);
-  if (file_ != nullptr && !failed_ && (std::fflush(file_) != 0 || std::ferror(file_))) {
-    failed_ = true;
-  }
+  flush_out();
 }
 
 namespace {

@@ -24,11 +24,41 @@ struct ReportSetup {
   const SynonymSource* synonyms = nullptr;
   // GCC-style: each finding followed by its source line and a caret under the column.
   bool show_sources = false;
+  // Each line's findings go out (and are flushed) as soon as the line is done, for a
+  // terminal, where a user watches them come; else they go out in blocks.
+  bool write_each_line = false;
   // SARIF: the URI of the folder the relative URIs start from (%SRCROOT%), the version of
   // kalvo-check and the address of its documentation (left out when empty).
   std::string base_uri;
   std::string_view version;
   std::string_view information_uri;
+  // SARIF: the fixed-form line length; a source line's text past it (the sequence field)
+  // stays out of the fingerprints of all but sequence-field findings. 0 for none.
+  int32_t line_length = 0;
+};
+
+// How often each finding's fingerprint came up so far in the current file, so that the
+// same finding on identical lines gets a fingerprint of its own on each. The table has a
+// fixed size: once it holds kFingerprintsCounted fingerprints in one file, one not met
+// before counts as a first occurrence.
+inline constexpr size_t kFingerprintsCounted = size_t{1} << 14;
+class OccurrenceCounts {
+ public:
+  // Forgets every count, at the start of a file (and before the first).
+  void reset();
+  // 1 the first time `hash` comes up after reset(), then 2, 3...
+  uint32_t next(uint64_t hash);
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t count = 0;
+    // The reset() the slot was filled after; an older one marks it free.
+    uint32_t generation = 0;
+  };
+  std::vector<Slot> slots_;
+  uint32_t generation_ = 1;
+  size_t used_ = 0;
 };
 
 // A sink that writes each finding out as soon as every finding of its line is in: the
@@ -44,6 +74,9 @@ class ReportWriter final : public FindingSink {
   ReportWriter& operator=(const ReportWriter&) = delete;
 
   void add(Finding finding, std::string_view source_line) override;
+  // Writes out what is held and flushes `out`: at the end of a file, and before a
+  // message goes to standard error, so that the report never comes out behind it.
+  void flush();
   // Writes what is held and the end of the log, and flushes `out`.
   void finish();
 
@@ -57,6 +90,7 @@ class ReportWriter final : public FindingSink {
   void write_gcc(const Finding& f);
   void write_sarif(const Finding& f);
   void write_out(bool all);
+  void flush_out();
 
   std::FILE* file_;
   const ReportSetup& setup_;
@@ -72,6 +106,9 @@ class ReportWriter final : public FindingSink {
   // SARIF: the held line as a JSON string, and its part of the fingerprints.
   std::string snippet_;
   uint64_t line_hash_ = 0;
+  uint64_t whole_line_hash_ = 0;
+  OccurrenceCounts occurrences_;
+  int32_t counted_file_ = -1;
   bool first_result_ = true;
   bool finished_ = false;
   bool failed_ = false;
@@ -83,9 +120,16 @@ std::string gcc_report(const Report& report, const ReportSetup& setup);
 std::string sarif_report(const Report& report, const ReportSetup& setup);
 
 // The partial fingerprint of a SARIF result: a 64-bit hash of the check, the file's URI, the
-// line's text, the column and the target of the entry it names, never of the line's number,
-// so that the result keeps it when lines above it come or go.
+// line's text, the column, the target of the entry it names and the occurrence (the how
+// manyth time that hash came up in the file), never of the line's number, so that the
+// result keeps it when lines above it come or go.
 uint64_t finding_fingerprint(std::string_view check, std::string_view uri,
-                             std::string_view line_text, int64_t column, std::string_view target);
+                             std::string_view line_text, int64_t column, std::string_view target,
+                             uint32_t occurrence = 1);
+
+// The text of a source line that goes into the fingerprints: the first `line_length`
+// bytes (the whole line with 0), or the whole line for a sequence-field finding, so that
+// renumbered sequence fields change no other fingerprint.
+std::string_view fingerprint_text(std::string_view line, int32_t line_length, Check check);
 
 }  // namespace kalvo

@@ -143,7 +143,7 @@ TEST(ReportWriter, GivesSarifResultsWithSnippetFingerprintAndBase) {
       "\"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"a.kvx\", "
       "\"uriBaseId\": \"%SRCROOT%\"}, \"region\": {\"startLine\": 7, \"startColumn\": 11, "
       "\"snippet\": {\"text\": \"      X = N\\\"\\\\\"}}}}], \"partialFingerprints\": "
-      "{\"kalvoFindingHash/v1\": \"" +
+      "{\"kalvoFindingHash/v2\": \"" +
       std::string(hash) + "\"}},\n";
   EXPECT_NE(log.find(first), std::string::npos) << log.substr(log.find("\"results\""));
   // A file outside the base keeps its absolute URI and has no base.
@@ -213,17 +213,114 @@ TEST(ReportWriter, FingerprintsFollowTheTextNotTheLineNumber) {
   // The parts do not run together.
   EXPECT_NE(finding_fingerprint("a", "bc", "", 1, ""), finding_fingerprint("ab", "c", "", 1, ""));
 
-  // Through a whole log: the same line further down keeps its fingerprint.
+  EXPECT_NE(base, finding_fingerprint("line-length", "a.kvx", "      X = N", 11, "N", 2));
+}
+
+// The fingerprints of a log's results, in order.
+std::vector<std::string> fingerprints_of(const std::string& log) {
+  std::vector<std::string> found;
+  const std::string_view name = "\"kalvoFindingHash/v2\": \"";
+  for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1)) {
+    found.push_back(log.substr(at + name.size(), 16));
+  }
+  return found;
+}
+
+std::string hex(uint64_t hash) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+TEST(ReportWriter, IdenticalLinesGetFingerprintsOfTheirOwnThatKeepWhenLinesMove) {
   Fixture fixture(ReportFormat::sarif);
-  ReportWriter writer(nullptr, fixture.setup);
-  writer.add(finding(1, 3, 8, Check::cr_in_line), "      A = 1");
-  writer.add(finding(1, 40, 8, Check::cr_in_line), "      A = 1");
-  writer.finish();
-  const std::string& log = writer.text();
-  const size_t first = log.find("kalvoFindingHash/v1");
-  const size_t second = log.find("kalvoFindingHash/v1", first + 1);
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(log.substr(first, 42), log.substr(second, 42));
+  const std::string line = "      A = N + NA";
+  auto log_of = [&](const std::vector<Finding>& findings) {
+    ReportWriter writer(nullptr, fixture.setup);
+    for (const Finding& f : findings) writer.add(f, line);
+    writer.finish();
+    return fingerprints_of(writer.text());
+  };
+  const std::string first = hex(finding_fingerprint("cr-in-line", "a.kvx", line, 8, "", 1));
+  const std::string second = hex(finding_fingerprint("cr-in-line", "a.kvx", line, 8, "", 2));
+  const std::string other =
+      hex(finding_fingerprint("cr-in-line", "file:///elsewhere/b.kvx", line, 8, "", 1));
+  ASSERT_NE(first, second);
+  // Two identical lines of a file differ by their occurrence; another file counts anew.
+  EXPECT_EQ(log_of({finding(1, 1, 8, Check::cr_in_line), finding(1, 3, 8, Check::cr_in_line),
+                    finding(2, 1, 8, Check::cr_in_line)}),
+            (std::vector<std::string>{first, second, other}));
+  // Lines further down (or another finding between them) change neither.
+  EXPECT_EQ(log_of({finding(1, 40, 8, Check::cr_in_line), finding(1, 41, 1, Check::long_line),
+                    finding(1, 90, 8, Check::cr_in_line)})[2],
+            second);
+}
+
+TEST(ReportWriter, LeavesTheSequenceFieldOutOfAllButSequenceFieldFingerprints) {
+  struct Case {
+    std::string_view line;
+    int32_t line_length;
+    Check check;
+    std::string_view text;
+  } cases[] = {
+      {"      A = N   00010", 13, Check::inside_identifier, "      A = N  "},
+      {"      A = N   00010", 13, Check::sequence_field, "      A = N   00010"},
+      {"      A = N", 13, Check::inside_identifier, "      A = N"},
+      {"      A = N   00010", 0, Check::inside_identifier, "      A = N   00010"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fingerprint_text(c.line, c.line_length, c.check), c.text) << c.line;
+  }
+  // Through a log: renumbering the sequence field keeps a line's fingerprints but the
+  // sequence-field finding's; the synonym file's lines go in whole.
+  Fixture fixture(ReportFormat::sarif);
+  fixture.setup.line_length = 13;
+  auto log_of = [&](std::string_view numbers) {
+    ReportWriter writer(nullptr, fixture.setup);
+    const std::string line = "      A = N  " + std::string(numbers);
+    writer.add(finding(0, 1, 2, Check::duplicate_target), "/N/" + std::string(numbers) + "/");
+    writer.add(finding(1, 1, 11, Check::inside_identifier, 0), line);
+    writer.add(finding(1, 1, 14, Check::sequence_field), line);
+    writer.finish();
+    return fingerprints_of(writer.text());
+  };
+  const std::vector<std::string> before = log_of("00010");
+  const std::vector<std::string> after = log_of("00020");
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_NE(before[0], after[0]);
+  EXPECT_EQ(before[1], after[1]);
+  EXPECT_NE(before[2], after[2]);
+}
+
+// What `file` holds, leaving its position at the end.
+std::string file_text(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+TEST(ReportWriter, WritesEachLineAtOnceForATerminalAndEverythingAtAFlush) {
+  Fixture fixture(ReportFormat::gcc);
+  auto line = [](int n) {
+    return "a.kvx:" + std::to_string(n) +
+           ":1: warning: a CR ends the line's data here; kalvo drops the characters behind it "
+           "[-Wcr-in-line]\n";
+  };
+  for (const bool each_line : {false, true}) {
+    fixture.setup.write_each_line = each_line;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ReportWriter writer(file, fixture.setup);
+    writer.add(finding(1, 1, 1, Check::cr_in_line), "");
+    writer.add(finding(1, 2, 1, Check::cr_in_line), "");
+    // The first line is done once the second one's finding comes.
+    EXPECT_EQ(file_text(file), each_line ? line(1) : "");
+    writer.flush();
+    EXPECT_EQ(file_text(file), line(1) + line(2));
+    std::fclose(file);
+  }
 }
 
 TEST(ReportWriter, WritesInBlocksLosesNothingAtAStopAndTellsOfAFailedWrite) {
