@@ -355,6 +355,41 @@ void document_closed(Session& session, const std::string& uri, const std::string
   refresh(session, false);
 }
 
+namespace {
+
+// The files the client is asked to watch: every kalvo.syn and .kvx file, and the synonym
+// file the settings name. Registered again (the old registration taken back first) when
+// the settings name another, so that its changes on disk are told too.
+void register_watchers(Session& session) {
+  Workspace& workspace = workspace_of(session);
+  if (!workspace.watching) return;
+  std::vector<std::string> globs{"**/kalvo.syn", "**/*.kvx"};
+  if (!workspace.settings.synonyms.empty()) {
+    const std::string name = file_name(workspace.settings.synonyms);
+    if (name != kSynonymFileName) globs.push_back("**/" + name);
+  }
+  if (globs == workspace.watched_globs) return;
+  constexpr std::string_view kId = "kalvo-watched-files";
+  constexpr std::string_view kMethod = "workspace/didChangeWatchedFiles";
+  if (!workspace.watched_globs.empty()) {
+    // The protocol spells the member so.
+    session.request("client/unregisterCapability",
+                    Json{{"unregisterations", Json::array({{{"id", kId}, {"method", kMethod}}})}},
+                    nullptr);
+  }
+  Json watchers = Json::array();
+  for (const std::string& glob : globs) watchers.push_back({{"globPattern", glob}});
+  workspace.watched_globs = std::move(globs);
+  session.request("client/registerCapability",
+                  Json{{"registrations",
+                        Json::array({{{"id", kId},
+                                      {"method", kMethod},
+                                      {"registerOptions", {{"watchers", std::move(watchers)}}}}})}},
+                  nullptr);
+}
+
+}  // namespace
+
 void settings_received(Session& session, const Json& settings) {
   if (settings.is_null()) return;
   Workspace& workspace = workspace_of(session);
@@ -362,6 +397,7 @@ void settings_received(Session& session, const Json& settings) {
   for (const std::string& problem : parsed.problems) show_once(session, problem);
   if (parsed.settings == workspace.settings) return;
   workspace.settings = std::move(parsed.settings);
+  register_watchers(session);
   // Read again with the new checks.
   workspace.synonym_files.clear();
   workspace.workspace_files.clear();
@@ -385,17 +421,8 @@ void session_initialized(Session& session) {
   if (const Json* watching =
           session.client_capability({"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
       watching != nullptr && *watching == true) {
-    Json watchers = Json::array({{{"globPattern", "**/kalvo.syn"}}, {{"globPattern", "**/*.kvx"}}});
-    if (!workspace.settings.synonyms.empty()) {
-      const std::string name = file_name(workspace.settings.synonyms);
-      if (name != kSynonymFileName) watchers.push_back({{"globPattern", "**/" + name}});
-    }
-    session.request(
-        "client/registerCapability",
-        Json{{"registrations", Json::array({{{"id", "kalvo-watched-files"},
-                                             {"method", "workspace/didChangeWatchedFiles"},
-                                             {"registerOptions", {{"watchers", watchers}}}}})}},
-        nullptr);
+    workspace.watching = true;
+    register_watchers(session);
   }
 }
 

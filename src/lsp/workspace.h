@@ -110,6 +110,9 @@ struct Workspace {
   uint64_t next_generation = 1;
   // Whether the client takes workspace/configuration and dynamic file watching.
   bool configuration_requests = false;
+  bool watching = false;
+  // The globs last registered for watching, empty before the first registration.
+  std::vector<std::string> watched_globs;
   // One block buffer for every check.
   std::unique_ptr<RecordFile> scratch = std::make_unique<RecordFile>();
   // By document URI, for the language features: kept while the text and its synonym file
