@@ -17,16 +17,38 @@ constexpr size_t kReadAhead = 64;
 struct Incoming {
   ReadOutcome outcome;
   Json message;
-  // Set when the body cannot be read as JSON: the ParseError's message.
+  // Set when the body cannot be read as JSON, or nests too deep: the error answered.
   std::string parse_error;
+  ErrorCode parse_code = ErrorCode::parse_error;
 };
+
+// Arrays and objects inside one another in a message, at most: no message of the protocol
+// comes near, and the tree of a body nested as deep as its size allows would take tens of
+// times its size in memory.
+constexpr int kMaxDepth = 64;
+
+struct TooDeep {};
 
 Incoming read_incoming(MessageReader& reader) {
   Incoming incoming;
   incoming.outcome = reader.next();
   if (incoming.outcome.kind != ReadOutcome::Kind::message) return incoming;
   try {
-    incoming.message = Json::parse(incoming.outcome.body);
+    // The depth given is that of the array or object that begins, the outermost 0.
+    incoming.message =
+        Json::parse(incoming.outcome.body, [](int depth, Json::parse_event_t event, const Json&) {
+          if ((event == Json::parse_event_t::object_start ||
+               event == Json::parse_event_t::array_start) &&
+              depth >= kMaxDepth) {
+            throw TooDeep{};
+          }
+          return true;
+        });
+  } catch (const TooDeep&) {
+    // Well-formed, as far as it was read, but no request the server takes.
+    incoming.parse_error =
+        "the message nests arrays and objects deeper than " + std::to_string(kMaxDepth) + " levels";
+    incoming.parse_code = ErrorCode::invalid_request;
   } catch (const Json::parse_error& error) {
     incoming.parse_error =
         "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
@@ -228,7 +250,7 @@ int serve(ByteSource& input, Session& session) {
         break;
     }
     if (!incoming.parse_error.empty()) {
-      session.send(error_response(nullptr, ErrorCode::parse_error, incoming.parse_error));
+      session.send(error_response(nullptr, incoming.parse_code, incoming.parse_error));
       continue;
     }
     dispatcher.dispatch(incoming.message);
