@@ -27,28 +27,47 @@ struct Incoming {
 // times its size in memory.
 constexpr int kMaxDepth = 64;
 
-struct TooDeep {};
+// Whether arrays and objects nest deeper than kMaxDepth in `body`, counted over the bytes
+// outside strings before the body is parsed: what is no JSON the parser then reports.
+// (nlohmann's parser callback, which is given the depth, makes parsing quadratic in the
+// number of objects in an array.)
+bool nests_too_deep(std::string_view body) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t k = 0; k < body.size(); ++k) {
+    const char c = body[k];
+    if (in_string) {
+      if (c == '\\') {
+        ++k;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
 
 Incoming read_incoming(MessageReader& reader) {
   Incoming incoming;
   incoming.outcome = reader.next();
   if (incoming.outcome.kind != ReadOutcome::Kind::message) return incoming;
-  try {
-    // The depth given is that of the array or object that begins, the outermost 0.
-    incoming.message =
-        Json::parse(incoming.outcome.body, [](int depth, Json::parse_event_t event, const Json&) {
-          if ((event == Json::parse_event_t::object_start ||
-               event == Json::parse_event_t::array_start) &&
-              depth >= kMaxDepth) {
-            throw TooDeep{};
-          }
-          return true;
-        });
-  } catch (const TooDeep&) {
-    // Well-formed, as far as it was read, but no request the server takes.
+  if (nests_too_deep(incoming.outcome.body)) {
+    // Well-formed or not, no request the server takes.
     incoming.parse_error =
         "the message nests arrays and objects deeper than " + std::to_string(kMaxDepth) + " levels";
     incoming.parse_code = ErrorCode::invalid_request;
+    incoming.outcome.body.clear();
+    incoming.outcome.body.shrink_to_fit();
+    return incoming;
+  }
+  try {
+    incoming.message = Json::parse(incoming.outcome.body);
   } catch (const Json::parse_error& error) {
     incoming.parse_error =
         "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
