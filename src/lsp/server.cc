@@ -6,6 +6,7 @@
 
 #include "lsp/handlers.h"
 #include "lsp/lifecycle.h"
+#include "lsp/message_bounds.h"
 
 namespace kalvo::lsp {
 namespace {
@@ -22,45 +23,13 @@ struct Incoming {
   ErrorCode parse_code = ErrorCode::parse_error;
 };
 
-// Arrays and objects inside one another in a message, at most: no message of the protocol
-// comes near, and the tree of a body nested as deep as its size allows would take tens of
-// times its size in memory.
-constexpr int kMaxDepth = 64;
-
-// Whether arrays and objects nest deeper than kMaxDepth in `body`, counted over the bytes
-// outside strings before the body is parsed: what is no JSON the parser then reports.
-// (nlohmann's parser callback, which is given the depth, makes parsing quadratic in the
-// number of objects in an array.)
-bool nests_too_deep(std::string_view body) {
-  int depth = 0;
-  bool in_string = false;
-  for (size_t k = 0; k < body.size(); ++k) {
-    const char c = body[k];
-    if (in_string) {
-      if (c == '\\') {
-        ++k;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 Incoming read_incoming(MessageReader& reader) {
   Incoming incoming;
   incoming.outcome = reader.next();
   if (incoming.outcome.kind != ReadOutcome::Kind::message) return incoming;
-  if (nests_too_deep(incoming.outcome.body)) {
+  if (std::string problem = beyond_bounds(incoming.outcome.body); !problem.empty()) {
     // Well-formed or not, no request the server takes.
-    incoming.parse_error =
-        "the message nests arrays and objects deeper than " + std::to_string(kMaxDepth) + " levels";
+    incoming.parse_error = std::move(problem);
     incoming.parse_code = ErrorCode::invalid_request;
     incoming.outcome.body.clear();
     incoming.outcome.body.shrink_to_fit();
