@@ -15,6 +15,22 @@ bool is_comment_mark(char c) {
   return c == 'C' || c == 'c' || c == '*' || c == '!' || c == 'D' || c == 'd';
 }
 
+// What a byte of statement text asks of the lexer: nothing but to be the statement's last
+// character (plain), nothing at all (blank), a look whether it starts a number (digit), or
+// a change of state (special: a mark, a comment, a constant's delimiter).
+enum class Byte : uint8_t { plain, blank, digit, special };
+
+constexpr std::array<Byte, 256> kBytes = [] {
+  std::array<Byte, 256> bytes{};
+  bytes[' '] = Byte::blank;
+  bytes['\t'] = Byte::blank;
+  for (char c = '0'; c <= '9'; ++c) bytes[static_cast<unsigned char>(c)] = Byte::digit;
+  for (const char c : {';', '%', '!', '\'', '"'}) {
+    bytes[static_cast<unsigned char>(c)] = Byte::special;
+  }
+  return bytes;
+}();
+
 }  // namespace
 
 void FortranLexer::reset() {
@@ -40,6 +56,48 @@ void FortranLexer::lex_line(const char* text, int32_t length, const LineLayout& 
   bool whole_line_comment = false;
   int32_t last_display = 0;
   for (int32_t p = 1; p <= length; ++p) {
+    // Runs of bytes that change nothing but their own kind (most of a line): statement
+    // text once its first seven significant characters are known, comment text, the
+    // inside of a character constant, and the sequence field anywhere.
+    if (mode_ == Mode::statement && prefix_length_ == static_cast<int32_t>(prefix_.size())) {
+      for (; p <= length; ++p) {
+        const auto k = static_cast<size_t>(p - 1);
+        if (layout.sequence[k]) {
+          kinds[k] = TextKind::sequence;
+          continue;
+        }
+        const char c = text[k];
+        const Byte byte = kBytes[static_cast<unsigned char>(c)];
+        // A digit may start a Hollerith constant unless it goes on a number, or follows a
+        // letter or digit (but for a blank's in a FORMAT statement).
+        if (byte == Byte::special || (byte == Byte::digit && !(p > 1 && is_digit(text[k - 1])) &&
+                                      !((is_letter(previous_) || is_digit(previous_)) &&
+                                        !(in_format_ && p > 1 && text[k - 1] == ' ')))) {
+          break;
+        }
+        if (layout.display[k] > 0) last_display = layout.display[k];
+        kinds[k] = TextKind::code;
+        if (byte != Byte::blank) {
+          before_previous_ = previous_;
+          previous_ = c;
+        }
+      }
+    } else if (mode_ == Mode::comment || mode_ == Mode::apostrophe || mode_ == Mode::quote) {
+      const TextKind kind = mode_ == Mode::comment ? TextKind::comment : TextKind::character;
+      const char delimiter = mode_ == Mode::apostrophe ? '\'' : mode_ == Mode::quote ? '"' : ';';
+      for (; p <= length; ++p) {
+        const auto k = static_cast<size_t>(p - 1);
+        if (layout.sequence[k]) {
+          kinds[k] = TextKind::sequence;
+          continue;
+        }
+        const char c = text[k];
+        if (c == ';' || c == '%' || c == delimiter) break;
+        if (layout.display[k] > 0) last_display = layout.display[k];
+        kinds[k] = kind;
+      }
+    }
+    if (p > length) break;
     const auto i = static_cast<size_t>(p - 1);
     const char c = text[i];
     const int32_t d = layout.display[i];

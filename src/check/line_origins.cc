@@ -1,6 +1,7 @@
 #include "check/line_origins.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +20,13 @@ bool is_name_character(char c) {
 
 bool is_letter_or_digit(char c) { return is_name_character(c) && c != '_' && c != '$'; }
 
+// The origins of a line that no substitution changed: each column is its own.
+constexpr std::array<ColumnOrigin, kLineWidth> kInputOrigins = [] {
+  std::array<ColumnOrigin, kLineWidth> origins{};
+  for (size_t k = 0; k < origins.size(); ++k) origins[k] = {static_cast<int16_t>(k + 1), -1};
+  return origins;
+}();
+
 }  // namespace
 
 void learn_table(const SynonymTable& table, TableFacts& facts) {
@@ -33,6 +41,21 @@ void learn_table(const SynonymTable& table, TableFacts& facts) {
         t >= 2 ? pair_key(target[static_cast<size_t>(t - 2)], target[static_cast<size_t>(t - 1)])
                : 0;
     facts.identity[k] = is_identity(table.entries[k]);
+  }
+  facts.pair_slot = {};
+  facts.first_of_slot = {};
+  facts.last_of_slot = {};
+  int32_t slots = 0;
+  auto slot_of = [&](uint16_t key) {
+    if (facts.pair_slot[key] == 0) facts.pair_slot[key] = static_cast<uint8_t>(++slots);
+    return facts.pair_slot[key];
+  };
+  for (int32_t j = 0; j < facts.count; ++j) {
+    const auto k = static_cast<size_t>(j);
+    if (facts.target_length[k] < 2 || facts.identity[k]) continue;
+    const uint64_t bit = uint64_t{1} << (j % 64);
+    facts.first_of_slot[slot_of(facts.first_pair[k])][k / 64] |= bit;
+    facts.last_of_slot[slot_of(facts.last_pair[k])][k / 64] |= bit;
   }
 }
 
@@ -52,7 +75,8 @@ void LineOrigins::start(const Line& line, int32_t length) {
   inside.clear();
   edits.clear();
   if (find_skipped_ && facts_.count > 0) {
-    pairs_ = {};
+    first_seen_ = {};
+    last_seen_ = {};
     add_pairs(line, 0, length - 1);
     before_ = line;
   }
@@ -62,7 +86,12 @@ void LineOrigins::add_pairs(const Line& line, int32_t from, int32_t to) {
   // Pairs of columns from..to (counted from 0), each with the one behind it.
   for (int32_t k = std::max(from, 0); k + 1 <= to; ++k) {
     const uint16_t key = pair_key(line[static_cast<size_t>(k)], line[static_cast<size_t>(k + 1)]);
-    pairs_[key / 64] |= uint64_t{1} << (key % 64);
+    const uint8_t slot = facts_.pair_slot[key];
+    if (slot == 0) continue;
+    for (size_t w = 0; w < first_seen_.size(); ++w) {
+      first_seen_[w] |= facts_.first_of_slot[slot][w];
+      last_seen_[w] |= facts_.last_of_slot[slot][w];
+    }
   }
 }
 
@@ -80,9 +109,7 @@ void LineOrigins::substituted(int32_t entry, int32_t column, int32_t target_leng
   }
   if (find_skipped_) next_entry_ = entry;
   if (!changed_) {
-    for (int32_t k = 0; k < kLineWidth; ++k) {
-      origins_[static_cast<size_t>(k)] = {static_cast<int16_t>(k + 1), -1};
-    }
+    origins_ = kInputOrigins;
     changed_ = true;
   }
   const auto at = static_cast<size_t>(column - 1);
@@ -126,28 +153,31 @@ void LineOrigins::finish(const Line& line) {
 
 void LineOrigins::look_for_skipped(int32_t before_entry, const Line& line, int32_t length) {
   const std::string_view text(line.data(), static_cast<size_t>(length));
-  for (int32_t j = next_entry_; j < before_entry; ++j) {
-    const auto k = static_cast<size_t>(j);
-    const int32_t t = facts_.target_length[k];
-    if (t < 2 || t > length || facts_.identity[k]) continue;
-    const uint16_t first = facts_.first_pair[k];
-    const uint16_t last = facts_.last_pair[k];
-    if ((pairs_[first / 64] >> (first % 64) & 1) == 0 ||
-        (pairs_[last / 64] >> (last % 64) & 1) == 0) {
-      continue;
-    }
-    // Every occurrence that no text of this entry's own takes part in was passed over:
-    // the search only ever resumes behind its own inserts or behind a failed comparison.
-    const std::string_view target(table_.entries[k].target.data(), static_cast<size_t>(t));
-    for (size_t at = text.find(target); at != std::string_view::npos;
-         at = text.find(target, at + 1)) {
-      bool own = false;
-      for (size_t c = at; c < at + static_cast<size_t>(t) && !own; ++c) {
-        own = origin(static_cast<int32_t>(c + 1)).entry == j;
-      }
-      if (!own) {
-        skipped.push_back({j, origin(static_cast<int32_t>(at + 1)).column});
-        break;
+  // The entries from next_entry_ to before_entry whose first and last pairs the line
+  // has held (which leaves out identities and targets shorter than two characters).
+  for (int32_t w = next_entry_ / 64; w * 64 < before_entry; ++w) {
+    const auto word = static_cast<size_t>(w);
+    uint64_t candidates = first_seen_[word] & last_seen_[word];
+    if (next_entry_ > w * 64) candidates &= ~uint64_t{0} << (next_entry_ - w * 64);
+    if (before_entry < (w + 1) * 64) candidates &= (uint64_t{1} << (before_entry - w * 64)) - 1;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int32_t j = w * 64 + std::countr_zero(candidates);
+      const auto k = static_cast<size_t>(j);
+      const int32_t t = facts_.target_length[k];
+      if (t > length) continue;
+      // Every occurrence that no text of this entry's own takes part in was passed over:
+      // the search only ever resumes behind its own inserts or behind a failed comparison.
+      const std::string_view target(table_.entries[k].target.data(), static_cast<size_t>(t));
+      for (size_t at = text.find(target); at != std::string_view::npos;
+           at = text.find(target, at + 1)) {
+        bool own = false;
+        for (size_t c = at; c < at + static_cast<size_t>(t) && !own; ++c) {
+          own = origin(static_cast<int32_t>(c + 1)).entry == j;
+        }
+        if (!own) {
+          skipped.push_back({j, origin(static_cast<int32_t>(at + 1)).column});
+          break;
+        }
       }
     }
   }

@@ -47,6 +47,15 @@ struct TableFacts {
   // Entries whose synonym is their target: a substitution of theirs changes nothing, so
   // no finding is about one.
   std::array<bool, kMaxSynonyms> identity{};
+  // The same filter by pairs of characters, for the whole table at once: each pair that is
+  // the first or last pair of a target of two characters or more that is no identity has
+  // a slot (from 1; 0 for the others), and each slot the set of entries whose first pair
+  // and the set of those whose last pair it is.
+  static constexpr int32_t kEntryWords = (kMaxSynonyms + 63) / 64;
+  using EntrySet = std::array<uint64_t, kEntryWords>;
+  std::array<uint8_t, 4096> pair_slot{};
+  std::array<EntrySet, 2 * kMaxSynonyms + 1> first_of_slot{};
+  std::array<EntrySet, 2 * kMaxSynonyms + 1> last_of_slot{};
 };
 
 void learn_table(const SynonymTable& table, TableFacts& facts);
@@ -103,9 +112,10 @@ class LineOrigins final : public SubstitutionObserver {
   // The line as the last substitution left it: what the entries before the one now at
   // work made of it.
   Line before_{};
-  // Which pairs of adjacent characters the line has held: a target whose first or last
-  // pair it never held cannot occur in it.
-  std::array<uint64_t, 64> pairs_{};
+  // The entries whose first pair, and those whose last pair, the line has held: a target
+  // whose first or last pair it never held cannot occur in it.
+  TableFacts::EntrySet first_seen_{};
+  TableFacts::EntrySet last_seen_{};
 };
 
 }  // namespace kalvo

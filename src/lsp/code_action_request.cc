@@ -47,6 +47,11 @@ Json code_action_request(Session& session, const Json& params) {
   const Json& diagnostics = *listed;
   Json actions = Json::array();
   if (!wants_quick_fixes(context)) return actions;
+  // A client without codeActionLiteralSupport takes only Commands, which would need a
+  // command of the server's own to make the edit: it is offered none.
+  const Json* literals =
+      session.client_capability({"textDocument", "codeAction", "codeActionLiteralSupport"});
+  if (literals == nullptr || !literals->is_object()) return actions;
 
   const TextLines text = text_of(document);
   const SynonymState* synonyms = synonyms_of(session, document);

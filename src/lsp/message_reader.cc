@@ -59,6 +59,19 @@ bool parse_length(std::string_view text, uint64_t& value) {
 
 enum class LineResult : uint8_t { line, end, cut };
 
+constexpr size_t kSought = kLengthName.size() + 1;
+
+// Where "Content-Length:" (in any case) first stands in `text`, or npos.
+size_t find_length_name(std::string_view text) {
+  for (size_t at = 0; at + kSought <= text.size(); ++at) {
+    const std::string_view here = text.substr(at, kSought);
+    if (here.back() == ':' && same_ignoring_case(here.substr(0, kLengthName.size()), kLengthName)) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 MessageReader::MessageReader(ByteSource& source, size_t limit)
@@ -66,10 +79,15 @@ MessageReader::MessageReader(ByteSource& source, size_t limit)
 
 bool MessageReader::fill() {
   if (at_end_) return false;
-  if (pos_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
+  // The header block being read is kept (so that the search after a fault can begin
+  // inside it) while it fits beside a block to read.
+  if (mark_ != kNoMark && mark_ < pos_ && end_ == buffer_.size()) mark_ = kNoMark;
+  const size_t from = std::min(pos_, mark_);
+  if (from > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + from, end_ - from);
+    end_ -= from;
+    pos_ -= from;
+    if (mark_ != kNoMark) mark_ -= from;
   }
   if (end_ == buffer_.size()) return true;
   const ptrdiff_t got = source_.read(buffer_.data() + end_, buffer_.size() - end_);
@@ -84,7 +102,13 @@ bool MessageReader::fill() {
 bool MessageReader::more_ready() {
   // Bytes held that are not a whole header yet (a line end a client put behind its last
   // message, say) are no message that is on its way: reading on would wait for the next.
-  const std::string_view held(buffer_.data() + pos_, end_ - pos_);
+  std::string_view held(buffer_.data() + pos_, end_ - pos_);
+  if (lost_) {
+    // After a fault the next message begins at the next Content-Length header: the bytes
+    // before it are no message, and a search through them would wait for more.
+    const size_t found = find_length_name(held);
+    held.remove_prefix(found == std::string_view::npos ? held.size() : found);
+  }
   if (held.find("\r\n\r\n") != std::string_view::npos ||
       held.find("\n\n") != std::string_view::npos) {
     return true;
@@ -105,15 +129,15 @@ bool MessageReader::skip(uint64_t count) {
 void MessageReader::resynchronise() {
   // The next "Content-Length:" wherever it stands: a body that was not taken runs right
   // into the header behind it.
-  constexpr size_t kSought = kLengthName.size() + 1;
   for (;;) {
-    for (; end_ - pos_ >= kSought; ++pos_) {
-      const std::string_view here(buffer_.data() + pos_, kSought);
-      if (here.back() == ':' &&
-          same_ignoring_case(here.substr(0, kLengthName.size()), kLengthName)) {
-        return;
-      }
+    const std::string_view held(buffer_.data() + pos_, end_ - pos_);
+    const size_t found = find_length_name(held);
+    if (found != std::string_view::npos) {
+      pos_ += found;
+      return;
     }
+    // Its first bytes may be at the end of what is held.
+    pos_ += held.size() >= kSought ? held.size() - kSought + 1 : 0;
     if (!fill()) {
       pos_ = end_;
       return;
@@ -127,13 +151,20 @@ ReadOutcome MessageReader::next() {
     resynchronise();
     lost_ = false;
   }
-  auto fault = [&](std::string problem) {
+  // The search for the next message begins at the byte behind where the fault began (the
+  // rejected line, or the header block without a length), in it too: stray bytes or the
+  // rest of a body whose length was counted short run straight into the next header.
+  // `began`: where, as an offset from the start of the block.
+  auto fault_from = [&](size_t began, std::string problem) {
     outcome.kind = ReadOutcome::Kind::fault;
     outcome.problem = std::move(problem);
     lost_ = true;
+    if (mark_ != kNoMark && mark_ + began <= pos_) pos_ = mark_ + began + 1;
+    mark_ = kNoMark;
     return outcome;
   };
   auto cut = [&](std::string problem) {
+    mark_ = kNoMark;
     outcome.kind = ReadOutcome::Kind::end;
     outcome.problem = std::move(problem);
     return outcome;
@@ -148,27 +179,38 @@ ReadOutcome MessageReader::next() {
     LineResult result = LineResult::line;
     bool too_long = false;
     line.clear();
+    if (!any_line) mark_ = pos_;
+    const size_t line_start = mark_ != kNoMark ? pos_ - mark_ : 0;
     for (;;) {
       const void* lf = std::memchr(buffer_.data() + pos_, '\n', end_ - pos_);
-      if (lf != nullptr) {
-        const auto at = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data());
-        if (!too_long) line.assign(buffer_.data() + pos_, at - pos_);
-        pos_ = at + 1;
+      const size_t held =
+          lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - buffer_.data()) : end_;
+      if (held - pos_ > kMaxHeaderLine) {
+        // Reported at once, whether its end is here or not: the search behind it then runs
+        // through the line without keeping it.
+        too_long = true;
         break;
       }
-      if (end_ - pos_ > kMaxHeaderLine) {
-        too_long = true;
-        pos_ = end_;
+      if (lf != nullptr) {
+        line.assign(buffer_.data() + pos_, held - pos_);
+        pos_ = held + 1;
+        break;
       }
-      const bool partial = too_long || pos_ < end_;
       if (!fill()) {
-        result = partial || any_line ? LineResult::cut : LineResult::end;
+        result = pos_ < end_ || any_line ? LineResult::cut : LineResult::end;
         break;
       }
     }
     if (result == LineResult::end) return outcome;
     if (result == LineResult::cut) return cut("the input ended inside a message header");
+    // Offsets from the start of the block, which fill() may have moved.
+    const size_t line_at = mark_ != kNoMark ? line_start : kNoMark;
+    auto fault = [&](std::string problem) {
+      return fault_from(line_at == kNoMark ? 0 : line_at, std::move(problem));
+    };
     if (too_long) {
+      // Its first byte passed over at least, so that the search moves on.
+      if (mark_ == kNoMark) ++pos_;
       return fault("a header line is longer than " + std::to_string(kMaxHeaderLine) + " bytes");
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -190,7 +232,8 @@ ReadOutcome MessageReader::next() {
       have_length = true;
     }
   }
-  if (!have_length) return fault("a message header without Content-Length");
+  if (!have_length) return fault_from(0, "a message header without Content-Length");
+  mark_ = kNoMark;
 
   if (length > limit_) {
     // Passed over without being kept, so that the next message is found where it begins.

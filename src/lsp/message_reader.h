@@ -53,9 +53,6 @@ class MessageReader {
  private:
   // Reads more bytes behind what is held; false at the end of the input.
   bool fill();
-  // The next header line without its line end into `line`; false at the end of the input.
-  // A line longer than kMaxHeaderLine gives `too_long`.
-  bool header_line(std::string& line, bool& too_long);
   // Passes over bytes up to the next Content-Length header.
   void resynchronise();
   // Passes over `count` bytes; false when the input ends first.
@@ -69,6 +66,9 @@ class MessageReader {
   bool at_end_ = false;
   // Set after a fault: the next header block is looked for first.
   bool lost_ = false;
+  // Where the header block being read begins in buffer_, kept there by fill() while it fits.
+  static constexpr size_t kNoMark = static_cast<size_t>(-1);
+  size_t mark_ = kNoMark;
 };
 
 }  // namespace kalvo::lsp

@@ -93,6 +93,19 @@ TEST(MessageReader, FramesFaultsAndTheWayBackToTheNextMessage) {
       {"cut in the body",
        "Content-Length: 5\r\n\r\n{}",
        {"end the input ended inside a message body"}},
+      {"stray bytes run into the next header",
+       "xyzContent-Length: 2\r\n\r\n{}",
+       {"fault a message header without Content-Length", "message {}", "end "}},
+      {"a length counted short: the rest of the body runs into the next header",
+       "Content-Length: 6\r\n\r\n{\"a\":\"\xc3\xa9\"}Content-Length: 2\r\n\r\n[]",
+       {"message {\"a\":\"", "fault a message header without Content-Length", "message []",
+        "end "}},
+      {"a header line without a colon, a header behind it on the same line",
+       "Hello Content-Length: 1\r\n\r\n1",
+       {"fault a message header without Content-Length", "message 1", "end "}},
+      {"two lengths: the search goes on behind the first",
+       "Content-Length: 1\r\nContent-Length: 2\r\n\r\n{}Content-Length: 1\r\n\r\n1",
+       {"fault two different Content-Length headers", "message 1", "end "}},
       {"control bytes shown escaped",
        std::string("\x01\xff:\r\n", 5) + "x\r\n",
        {"fault bad header line 'x'", "end "}},
@@ -102,6 +115,38 @@ TEST(MessageReader, FramesFaultsAndTheWayBackToTheNextMessage) {
       EXPECT_EQ(outcomes(c.bytes, step), c.expected) << c.name << ", reads of " << step;
     }
   }
+}
+
+TEST(MessageReader, AHeaderInsideALineTooLongIsFound) {
+  // As a stream of stray bytes without a line end, longer than the reader holds, that
+  // runs into a header; and a length of more digits than a line may have.
+  for (const size_t stray : {kMaxHeaderLine + 1, size_t{1} << 20}) {
+    const std::string bytes = std::string(stray, 'x') + "Content-Length: 2\r\n\r\n{}";
+    EXPECT_EQ(outcomes(bytes, 4096),
+              (std::vector<std::string>{"fault a header line is longer than 8192 bytes",
+                                        "message {}", "end "}))
+        << stray;
+  }
+  const std::string digits = "Content-Length: " + std::string(kMaxHeaderLine, '0') +
+                             "1\r\n\r\n1Content-Length: 1\r\n\r\n2";
+  EXPECT_EQ(outcomes(digits, 4096),
+            (std::vector<std::string>{"fault a header line is longer than 8192 bytes", "message 2",
+                                      "end "}));
+}
+
+TEST(MessageReader, AfterAFaultOnlyAHeaderBehindAContentLengthIsAMessageOnItsWay) {
+  // The server reads on while a message is on its way: bytes with no Content-Length in
+  // them, whatever blank lines they hold, would have it wait for input that may not come.
+  Bytes source("Content-Length: 5\r\n\r\n{}Content-Type: 2\r\n\r\n{}", 1 << 20);
+  MessageReader reader(source);
+  EXPECT_EQ(reader.next().body, "{}Con");
+  EXPECT_EQ(reader.next().problem, "a message header without Content-Length");
+  EXPECT_FALSE(reader.more_ready());
+  Bytes two("Hello\r\nContent-Length: 2\r\n\r\n{}", 1 << 20);
+  MessageReader again(two);
+  EXPECT_EQ(again.next().problem, "bad header line 'Hello'");
+  EXPECT_TRUE(again.more_ready());
+  EXPECT_EQ(again.next().body, "{}");
 }
 
 TEST(MessageReader, AHeaderLineTooLongIsAFaultNotAnAllocation) {

@@ -9,7 +9,8 @@ namespace kalvo::lsp {
 ParsedSettings parse_settings(const Json& value) {
   ParsedSettings parsed;
   Settings& settings = parsed.settings;
-  if (value.is_null()) return parsed;
+  // An empty list too: Neovim sends an empty Lua table as one.
+  if (value.is_null() || (value.is_array() && value.empty())) return parsed;
   if (!value.is_object()) {
     parsed.problems.push_back("the setting kalvo must be an object; the defaults are used");
     return parsed;

@@ -74,6 +74,7 @@ TEST(ParseSettings, EachBadSettingIsToldAndItsDefaultUsed) {
        "",
        {"the setting kalvo.checks is wrong (the check 'overflow' cannot be switched off); "
         "kalvo-check's default checks are used"}},
+      {"[]", 72, false, true, "", {}},
       {R"([1])",
        72,
        false,
