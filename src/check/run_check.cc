@@ -23,7 +23,11 @@
 #ifndef KALVO_VERSION
 #define KALVO_VERSION "unknown"
 #endif
-// Where users read about kalvo-check (the SARIF log's informationUri); set when built.
+// Where users read about kalvo-check (the SARIF log's informationUri): the build
+// generates the header from its setting; a build without it gives none.
+#if __has_include("kalvo_information_uri.h")
+#include "kalvo_information_uri.h"
+#endif
 #ifndef KALVO_INFORMATION_URI
 #define KALVO_INFORMATION_URI ""
 #endif
