@@ -1,9 +1,11 @@
 #include "check/run_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -124,6 +126,24 @@ SynonymTable g_table;
 std::string current_folder() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+// The current folder as the shell names it: $PWD, where it is the same folder as
+// getcwd()'s, keeps the symbolic links the user went through, so that a base named through
+// them (or the default base) holds the files. Else getcwd()'s.
+std::string logical_current_folder() {
+  std::string physical = current_folder();
+#ifndef _WIN32
+  const char* pwd = std::getenv("PWD");
+  struct stat named {};
+  struct stat real {};
+  if (!physical.empty() && pwd != nullptr && pwd[0] == '/' && stat(pwd, &named) == 0 &&
+      stat(physical.c_str(), &real) == 0 && named.st_dev == real.st_dev &&
+      named.st_ino == real.st_ino) {
+    return pwd;
+  }
+#endif
+  return physical;
 }
 
 // Reads the synonyms as kalvo does; false when a file that had to be read could not be.
@@ -315,7 +335,7 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     setup.files.push_back(names.back().file);
   }
   if (options.format == ReportFormat::sarif) {
-    const std::string cwd = current_folder();
+    const std::string cwd = logical_current_folder();
     if (cwd.empty()) {
       report_file_error(err, ".", "cannot tell the current folder", errno);
       return kUnreadable;
@@ -323,7 +343,9 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     const std::string base =
         absolute_folder(options.sarif_base.empty() ? cwd : options.sarif_base, cwd);
     setup.base_uri = folder_uri(base);
-    for (const std::string& file : setup.files) setup.uris.push_back(artifact_uri(file, cwd, base));
+    for (const std::string& file : setup.files) {
+      setup.uris.push_back(artifact_uri_through_links(file, cwd, base));
+    }
   }
 
   ReportWriter writer(out, setup);
