@@ -106,15 +106,15 @@ InputName input_name(std::string_view name) {
   return result;
 }
 
-void report_file_error(std::FILE* err, std::string_view name, std::string_view what, int error) {
-  std::string text = "kalvo-check: ";
-  text += name;
-  text += ": ";
-  text += what;
-  text += ": ";
-  text += std::strerror(error);
-  text += '\n';
-  write(err, text);
+// Tells on `err` what went wrong with a file; gives the message without the file's name,
+// for the SARIF log.
+std::string report_file_error(std::FILE* err, std::string_view name, std::string_view what,
+                              int error) {
+  std::string message(what);
+  message += ": ";
+  message += std::strerror(error);
+  write(err, "kalvo-check: " + std::string(name) + ": " + message + "\n");
+  return message;
 }
 
 // Static for their block buffers.
@@ -147,8 +147,10 @@ std::string logical_current_folder() {
 }
 
 // Reads the synonyms as kalvo does; false when a file that had to be read could not be.
-bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report,
-                std::FILE* err) {
+bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report, std::FILE* err,
+                std::string* failure = nullptr) {
+  std::string unused;
+  if (failure == nullptr) failure = &unused;
   const bool named = !options.synonyms.empty();
   synonyms.source.name = named ? options.synonyms : "kalvo.syn";
   synonyms.source.table = &g_table;
@@ -157,14 +159,14 @@ bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& repo
     // As in kalvo, a missing kalvo.syn is an empty table; a file named on purpose must be
     // there.
     if (!named) return true;
-    report_file_error(err, synonyms.source.name, "cannot open", status);
+    *failure = report_file_error(err, synonyms.source.name, "cannot open", status);
     return false;
   }
   const IoStatus status =
       check_synonym_file(g_synonym_file, g_table, synonyms, options.settings.checks, report);
   (void)close_file(g_synonym_file);
   if (status != 0) {
-    report_file_error(err, synonyms.source.name, "cannot read", status);
+    *failure = report_file_error(err, synonyms.source.name, "cannot read", status);
     return false;
   }
   return true;
@@ -317,7 +319,8 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
   Report synonym_report;
   synonym_report.keep_sources = true;
   SynonymFile synonyms;
-  bool unreadable = !load_table(options, synonyms, synonym_report, err);
+  std::string synonyms_failure;
+  bool unreadable = !load_table(options, synonyms, synonym_report, err, &synonyms_failure);
   synonym_report.sort();
 
   ReportSetup setup;
@@ -349,6 +352,7 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
   }
 
   ReportWriter writer(out, setup);
+  if (!synonyms_failure.empty()) writer.add_failure(0, synonyms_failure);
   for (const Finding& f : synonym_report.findings) {
     writer.add(f, std::string_view(synonym_report.sources)
                       .substr(f.source_begin, f.source_end - f.source_begin));
@@ -359,7 +363,8 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
     if (opened != 0) {
       writer.flush();
-      report_file_error(err, name.file, "cannot open", opened);
+      writer.add_failure(static_cast<int32_t>(k + 1),
+                         report_file_error(err, name.file, "cannot open", opened));
       unreadable = true;
       continue;
     }
@@ -368,7 +373,8 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     // The file's findings go out now: a message about the next file must not come first.
     writer.flush();
     if (status != 0) {
-      report_file_error(err, name.file, "cannot read", status);
+      writer.add_failure(static_cast<int32_t>(k + 1),
+                         report_file_error(err, name.file, "cannot read", status));
       unreadable = true;
     }
   }

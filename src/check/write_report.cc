@@ -394,10 +394,30 @@ void ReportWriter::finish() {
   finished_ = true;
   write_held();
   if (setup_.format == ReportFormat::sarif) {
-    out_ += first_result_ ? "]\n" : "\n      ]\n";
-    out_ += "    }\n  ]\n}\n";
+    out_ += first_result_ ? "]" : "\n      ]";
+    out_ += ",\n      \"invocations\": [{\"executionSuccessful\": ";
+    if (failures_.empty()) {
+      out_ += "true}]";
+    } else {
+      out_ += "false, \"toolExecutionNotifications\": [";
+      out_ += failures_;
+      out_ += "\n      ]}]";
+    }
+    out_ += "\n    }\n  ]\n}\n";
   }
   flush_out();
+}
+
+void ReportWriter::add_failure(int32_t file, std::string_view what) {
+  if (setup_.format != ReportFormat::sarif) return;
+  failures_ += failures_.empty() ? "\n" : ",\n";
+  failures_ += "        {\"level\": \"error\", \"message\": {\"text\": ";
+  append_json_string(failures_, what);
+  const ArtifactUri& uri = setup_.uris[static_cast<size_t>(file)];
+  failures_ += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+  append_json_string(failures_, uri.uri);
+  if (uri.relative) failures_ += ", \"uriBaseId\": \"%SRCROOT%\"";
+  failures_ += "}}}]}";
 }
 
 namespace {

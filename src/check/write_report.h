@@ -77,6 +77,9 @@ class ReportWriter final : public FindingSink {
   // Writes out what is held and flushes `out`: at the end of a file, and before a
   // message goes to standard error, so that the report never comes out behind it.
   void flush();
+  // File `file` could not be read (`what`: "cannot open: No such file or directory"): the
+  // SARIF log records it as a notification of a run that did not succeed.
+  void add_failure(int32_t file, std::string_view what);
   // Writes what is held and the end of the log, and flushes `out`.
   void finish();
 
@@ -109,6 +112,8 @@ class ReportWriter final : public FindingSink {
   uint64_t whole_line_hash_ = 0;
   OccurrenceCounts occurrences_;
   int32_t counted_file_ = -1;
+  // SARIF: the notifications of files that could not be read, as JSON.
+  std::string failures_;
   bool first_result_ = true;
   bool finished_ = false;
   bool failed_ = false;

@@ -149,13 +149,33 @@ TEST(ReportWriter, GivesSarifResultsWithSnippetFingerprintAndBase) {
   // A file outside the base keeps its absolute URI and has no base.
   EXPECT_NE(log.find("{\"uri\": \"file:///elsewhere/b.kvx\"}, \"region\""), std::string::npos);
 
+  // A file that could not be read: the run did not succeed, and says why.
+  ReportWriter failed(nullptr, fixture.setup);
+  failed.add_failure(2, "cannot read: Input/output error");
+  failed.add_failure(1, "cannot open: No such file or directory");
+  failed.finish();
+  EXPECT_NE(
+      failed.text().find(
+          "\"results\": [],\n      \"invocations\": [{\"executionSuccessful\": false, "
+          "\"toolExecutionNotifications\": [\n"
+          "        {\"level\": \"error\", \"message\": {\"text\": \"cannot read: Input/output "
+          "error\"}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": "
+          "\"file:///elsewhere/b.kvx\"}}}]},\n"
+          "        {\"level\": \"error\", \"message\": {\"text\": \"cannot open: No such file or "
+          "directory\"}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": "
+          "\"a.kvx\", \"uriBaseId\": \"%SRCROOT%\"}}}]}\n      ]}]\n    }\n  ]\n}\n"),
+      std::string::npos)
+      << failed.text();
+
   fixture.setup.information_uri = "https://kalvo.example/check";
   ReportWriter named(nullptr, fixture.setup);
   named.finish();
   EXPECT_NE(named.text().find("\"version\": \"1.23\",\n          \"informationUri\": "
                               "\"https://kalvo.example/check\",\n          \"rules\""),
             std::string::npos);
-  EXPECT_NE(named.text().find("\"results\": []\n    }\n  ]\n}\n"), std::string::npos);
+  EXPECT_NE(named.text().find("\"results\": [],\n      \"invocations\": [{\"executionSuccessful\": "
+                              "true}]\n    }\n  ]\n}\n"),
+            std::string::npos);
 }
 
 // The snippet of a SARIF result, as the log gives it.
