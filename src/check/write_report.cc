@@ -201,27 +201,30 @@ std::string_view fingerprint_text(std::string_view line, int32_t line_length, Ch
 }
 
 void OccurrenceCounts::reset() {
-  used_ = 0;
   // Made at the first file, so that a GCC-style report never needs it.
-  if (slots_.empty()) slots_.resize(kFingerprintsCounted * 2);
-  if (++generation_ != 0) return;
-  // After 2^32 files the generations come round again: clear the table once.
-  std::fill(slots_.begin(), slots_.end(), Slot{});
-  generation_ = 1;
+  if (slots_.empty()) {
+    slots_.resize(kFingerprintsCounted * 2);
+    used_.reserve(kFingerprintsCounted);
+  }
+  for (const uint32_t at : used_) slots_[at] = Slot{};
+  used_.clear();
 }
 
 uint32_t OccurrenceCounts::next(uint64_t hash) {
-  // Open addressing in a table at most half full, so that a probe ends soon.
+  // Open addressing in a table at most half full, so that a probe ends soon. Two hashes
+  // with the same high half near one place would share a count: that shifts occurrence
+  // numbers, but their fingerprints still differ.
+  const auto tag = static_cast<uint32_t>(hash >> 32) | 1u;
   const size_t mask = slots_.size() - 1;
-  for (size_t at = static_cast<size_t>(hash ^ (hash >> 32)) & mask;; at = (at + 1) & mask) {
+  for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
-    if (slot.generation != generation_) {
-      if (used_ == kFingerprintsCounted) return 1;
-      ++used_;
-      slot = Slot{hash, 1, generation_};
+    if (slot.tag == tag) return ++slot.count;
+    if (slot.tag == 0) {
+      if (used_.size() == kFingerprintsCounted) return 1;
+      used_.push_back(static_cast<uint32_t>(at));
+      slot = Slot{tag, 1};
       return 1;
     }
-    if (slot.hash == hash) return ++slot.count;
   }
 }
 
@@ -284,9 +287,9 @@ void ReportWriter::write_held() {
     const std::string_view uri = setup_.uris[static_cast<size_t>(file)].uri;
     const int32_t length = file == 0 ? 0 : setup_.line_length;
     line_hash_ = line_hash(uri, fingerprint_text(held_source_, length, Check::overflow)).hash;
-    whole_line_hash_ = length > 0 && held_source_.size() > static_cast<size_t>(length)
-                           ? line_hash(uri, held_source_).hash
-                           : line_hash_;
+    // The whole line's part, made only for a sequence-field finding.
+    whole_line_hash_ =
+        held_source_.size() > static_cast<size_t>(length) && length > 0 ? 0 : line_hash_;
   }
   for (const Finding& f : held_) {
     if (setup_.format == ReportFormat::sarif) {
@@ -347,7 +350,13 @@ void ReportWriter::write_sarif(const Finding& f) {
   out_ += ", \"snippet\": {\"text\": ";
   out_ += snippet_;
   out_ += kFingerprintStart;
-  const uint64_t line = f.check == Check::sequence_field ? whole_line_hash_ : line_hash_;
+  uint64_t line = line_hash_;
+  if (f.check == Check::sequence_field) {
+    if (whole_line_hash_ == 0) {
+      whole_line_hash_ = line_hash(setup_.uris[static_cast<size_t>(f.file)].uri, held_source_).hash;
+    }
+    line = whole_line_hash_;
+  }
   const uint64_t finding = FingerprintHash{line}.of_finding(check_info(f.check).name, f.column,
                                                             target_of(setup_.synonyms, f.entry));
   const uint64_t hash = FingerprintHash::with_occurrence(finding, occurrences_.next(finding));

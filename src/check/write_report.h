@@ -50,15 +50,15 @@ class OccurrenceCounts {
   uint32_t next(uint64_t hash);
 
  private:
+  // A slot holds the high half of a hash (the low half chose where it stands) and its
+  // count; 0 is free. Eight bytes, so that the table stays in the cache.
   struct Slot {
-    uint64_t hash = 0;
+    uint32_t tag = 0;
     uint32_t count = 0;
-    // The reset() the slot was filled after; an older one marks it free.
-    uint32_t generation = 0;
   };
   std::vector<Slot> slots_;
-  uint32_t generation_ = 1;
-  size_t used_ = 0;
+  // The slots in use, so that reset() clears only those.
+  std::vector<uint32_t> used_;
 };
 
 // A sink that writes each finding out as soon as every finding of its line is in: the
