@@ -72,18 +72,6 @@ size_t utf8_length(std::string_view text, size_t k) {
 
 }  // namespace
 
-bool is_ascii(std::string_view text) {
-  uint64_t highs = 0;
-  size_t k = 0;
-  for (; k + 8 <= text.size(); k += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + k, 8);
-    highs |= word;
-  }
-  for (; k < text.size(); ++k) highs |= static_cast<unsigned char>(text[k]);
-  return (highs & 0x8080808080808080u) == 0;
-}
-
 bool is_utf8(std::string_view text) {
   for (size_t k = 0; k < text.size();) {
     const size_t n = utf8_length(text, k);
@@ -110,7 +98,8 @@ namespace {
 
 // Text that is valid UTF-8 goes in as it is; in other text every byte from 0x80 is read
 // as the character of that number (Latin-1), so that each byte stays one column.
-void append_json_string(std::string& out, std::string_view text) {
+// True where the text is valid UTF-8 with characters past ASCII.
+bool append_json_string(std::string& out, std::string_view text) {
   out += '"';
   // -1 not known yet, 0 no, 1 yes: looked at only when a byte from 0x80 comes.
   int utf8 = -1;
@@ -144,15 +133,16 @@ void append_json_string(std::string& out, std::string_view text) {
       out += '\\';
       out += c;
     } else {
-      // Names and messages are ASCII already, but a file name or a line may not be valid
-      // UTF-8.
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
+      // A control byte, or a byte of text that is not UTF-8: by hand, as snprintf costs
+      // more than the rest of the line.
+      const char escaped[6] = {
+          '\\', 'u', '0', '0', "0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
+      out.append(escaped, sizeof escaped);
     }
   }
   out.append(text.data() + run, text.size() - run);
   out += '"';
+  return utf8 == 1;
 }
 
 void append_number(std::string& out, int64_t value) {
@@ -356,9 +346,8 @@ void ReportWriter::write_held() {
     // What the findings of one line share: its text as a JSON string, and the file's and
     // the line's part of the fingerprint.
     snippet_.clear();
-    append_json_string(snippet_, held_source_);
     // Only a UTF-8 line past ASCII has columns other than its bytes'.
-    line_in_utf16_ = !is_ascii(held_source_) && is_utf8(held_source_);
+    line_in_utf16_ = append_json_string(snippet_, held_source_);
     const int32_t file = held_.front().file;
     if (file != counted_file_) {
       occurrences_.reset();

@@ -126,8 +126,7 @@ class ReportWriter final : public FindingSink {
 std::string gcc_report(const Report& report, const ReportSetup& setup);
 std::string sarif_report(const Report& report, const ReportSetup& setup);
 
-// Whether `text` is all ASCII, and whether it is valid UTF-8.
-bool is_ascii(std::string_view text);
+// Whether `text` is valid UTF-8.
 bool is_utf8(std::string_view text);
 // The byte column `column` of `line` (valid UTF-8) in UTF-16 code units, as SARIF counts
 // columns; columns past the line count one each.
