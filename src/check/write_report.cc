@@ -42,8 +42,78 @@ bool has_special(uint64_t word) {
          has_zero(word ^ (kOnes * 0x7f));
 }
 
+// The length of the UTF-8 sequence that starts at text[k], or 0 where none does (a stray
+// byte, an overlong form, a surrogate, past U+10FFFF).
+size_t utf8_length(std::string_view text, size_t k) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(k);
+  if (lead < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    n = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    n = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    n = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (k + n > text.size() || at(k + 1) < low || at(k + 1) > high) return 0;
+  for (size_t i = 2; i < n; ++i) {
+    if (at(k + i) < 0x80 || at(k + i) > 0xbf) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool is_ascii(std::string_view text) {
+  uint64_t highs = 0;
+  size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + k, 8);
+    highs |= word;
+  }
+  for (; k < text.size(); ++k) highs |= static_cast<unsigned char>(text[k]);
+  return (highs & 0x8080808080808080u) == 0;
+}
+
+bool is_utf8(std::string_view text) {
+  for (size_t k = 0; k < text.size();) {
+    const size_t n = utf8_length(text, k);
+    if (n == 0) return false;
+    k += n;
+  }
+  return true;
+}
+
+int64_t utf16_column(std::string_view line, int64_t column) {
+  // Code units in front of the column's byte; columns past the line count one each.
+  int64_t units = 0;
+  size_t k = 0;
+  const auto end = static_cast<size_t>(column - 1);
+  while (k < end && k < line.size()) {
+    const size_t n = std::max<size_t>(utf8_length(line, k), 1);
+    units += n == 4 ? 2 : 1;
+    k += n;
+  }
+  return units + 1 + static_cast<int64_t>(end > k ? end - k : 0);
+}
+
+namespace {
+
+// Text that is valid UTF-8 goes in as it is; in other text every byte from 0x80 is read
+// as the character of that number (Latin-1), so that each byte stays one column.
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
+  // -1 not known yet, 0 no, 1 yes: looked at only when a byte from 0x80 comes.
+  int utf8 = -1;
   // Runs of plain bytes go in whole; they are looked for eight bytes at a time.
   size_t run = 0;
   for (size_t k = 0; k < text.size();) {
@@ -60,6 +130,13 @@ void append_json_string(std::string& out, std::string_view text) {
     if (kPlainInJson[byte]) {
       ++k;
       continue;
+    }
+    if (byte >= 0x80) {
+      if (utf8 < 0) utf8 = is_utf8(text) ? 1 : 0;
+      if (utf8 == 1) {
+        ++k;
+        continue;
+      }
     }
     out.append(text.data() + run, k - run);
     run = ++k;
@@ -130,7 +207,9 @@ void append_sarif_start(std::string& out, const ReportSetup& setup) {
   out += "\n          ]\n        }\n      },\n";
   out += "      \"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": ";
   append_json_string(out, setup.base_uri);
-  out += "}},\n      \"results\": [";
+  // Columns count UTF-16 code units of the line read as UTF-8 (or, where it is not, as
+  // Latin-1: one a byte), as SARIF's default has them.
+  out += "}},\n      \"columnKind\": \"utf16CodeUnits\",\n      \"results\": [";
 }
 
 }  // namespace
@@ -278,6 +357,8 @@ void ReportWriter::write_held() {
     // the line's part of the fingerprint.
     snippet_.clear();
     append_json_string(snippet_, held_source_);
+    // Only a UTF-8 line past ASCII has columns other than its bytes'.
+    line_in_utf16_ = !is_ascii(held_source_) && is_utf8(held_source_);
     const int32_t file = held_.front().file;
     if (file != counted_file_) {
       occurrences_.reset();
@@ -346,7 +427,7 @@ void ReportWriter::write_sarif(const Finding& f) {
   out_ += file_start_[static_cast<size_t>(f.file)];
   append_number(out_, f.line);
   out_ += ", \"startColumn\": ";
-  append_number(out_, f.column);
+  append_number(out_, line_in_utf16_ ? utf16_column(held_source_, f.column) : f.column);
   out_ += ", \"snippet\": {\"text\": ";
   out_ += snippet_;
   out_ += kFingerprintStart;
@@ -394,10 +475,30 @@ void ReportWriter::finish() {
   finished_ = true;
   write_held();
   if (setup_.format == ReportFormat::sarif) {
-    out_ += first_result_ ? "]\n" : "\n      ]\n";
-    out_ += "    }\n  ]\n}\n";
+    out_ += first_result_ ? "]" : "\n      ]";
+    out_ += ",\n      \"invocations\": [{\"executionSuccessful\": ";
+    if (failures_.empty()) {
+      out_ += "true}]";
+    } else {
+      out_ += "false, \"toolExecutionNotifications\": [";
+      out_ += failures_;
+      out_ += "\n      ]}]";
+    }
+    out_ += "\n    }\n  ]\n}\n";
   }
   flush_out();
+}
+
+void ReportWriter::add_failure(int32_t file, std::string_view what) {
+  if (setup_.format != ReportFormat::sarif) return;
+  failures_ += failures_.empty() ? "\n" : ",\n";
+  failures_ += "        {\"level\": \"error\", \"message\": {\"text\": ";
+  append_json_string(failures_, what);
+  const ArtifactUri& uri = setup_.uris[static_cast<size_t>(file)];
+  failures_ += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+  append_json_string(failures_, uri.uri);
+  if (uri.relative) failures_ += ", \"uriBaseId\": \"%SRCROOT%\"";
+  failures_ += "}}}]}";
 }
 
 namespace {
