@@ -9,8 +9,10 @@
 #
 # CHECK adds one more command, run before all the others: one kalvo-check run (the
 # imported executable Kalvo::kalvo-check) over all SOURCES of the call, with the same
-# synonyms and CHECK_OPTIONS (say -Wall or --line-length=132, but not --format, as the
-# build reads one line a finding; CHECK_OPTIONS alone implies CHECK). Its findings name the source and the synonym file where they are, in the form
+# synonyms and CHECK_OPTIONS (say -Wall or --line-length=132; CHECK_OPTIONS alone implies
+# CHECK). CHECK_OPTIONS refuses --format, --translate, --line-markers, --help and
+# --version, as the build reads one line a finding, and --synonyms, as the check must
+# read the SYNONYMS file that kalvo reads. Its findings name the source and the synonym file where they are, in the form
 # of compiler warnings, so that IDEs and editors take them up. As the sources are checked
 # together, a finding about the synonym file shows once, and -Wunused-synonym names the
 # synonyms that none of them uses. A finding of severity error fails the build before
@@ -67,6 +69,11 @@ function(kalvo_preprocess out_var)
       if(option MATCHES "^--(format|translate|line-markers|help|version)")
         message(FATAL_ERROR "kalvo_preprocess: CHECK_OPTIONS cannot hold ${option}: the "
                             "build reads kalvo-check's findings one line each")
+      endif()
+      # The check must read the synonyms that kalvo's runs read.
+      if(option MATCHES "^--synonyms")
+        message(FATAL_ERROR "kalvo_preprocess: CHECK_OPTIONS cannot hold ${option}: name the "
+                            "synonym file with SYNONYMS, which kalvo's runs read too")
       endif()
     endforeach()
     set(check ON)

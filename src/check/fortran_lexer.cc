@@ -68,7 +68,11 @@ void FortranLexer::lex_line(const char* text, int32_t length, const LineLayout& 
         }
         const char c = text[k];
         const Byte byte = kBytes[static_cast<unsigned char>(c)];
-        if (byte == Byte::special || (byte == Byte::digit && !(p > 1 && is_digit(text[k - 1])))) {
+        // A digit may start a Hollerith constant unless it goes on a number, or follows a
+        // letter or digit (but for a blank's in a FORMAT statement).
+        if (byte == Byte::special || (byte == Byte::digit && !(p > 1 && is_digit(text[k - 1])) &&
+                                      !((is_letter(previous_) || is_digit(previous_)) &&
+                                        !(in_format_ && p > 1 && text[k - 1] == ' ')))) {
           break;
         }
         if (layout.display[k] > 0) last_display = layout.display[k];

@@ -98,6 +98,14 @@ TEST(FortranLexer, ClassifiesEveryColumn) {
       // Behind a separator a statement begins; a digit there is a continuation mark.
       {{"      X = 1; Y = 'A'"}, "llllllcccccclccccsss"},
       {{"      X = 'A';1B'"}, "llllllccccsssclcs"},
+      // Far into a statement: a digit behind a letter and a blank starts a Hollerith
+      // constant only in a FORMAT statement; a ';' inside a constant or a comment does not
+      // end it; the sequence field behind a run of statement text is never read.
+      {{"   10 FORMAT (1X, A 5HABCDE)"}, "llllllcccccccccccccccchhhhhc"},
+      {{"      CALL SUB(X1, Y 3HABC, 'IT''S; NOT') ! A;B"},
+       "llllllccccccccccccccccccccccsssssssssssscc!!!!!"},
+      {{std::string("      XLONGNAME = A1 + B2").append(47, ' ') + "Q0001234"},
+       std::string(6, 'l') + std::string(66, 'c') + std::string(8, 'q')},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lex(c.lines).kinds, c.kinds) << c.lines.back();

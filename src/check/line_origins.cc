@@ -86,8 +86,8 @@ void LineOrigins::add_pairs(const Line& line, int32_t from, int32_t to) {
   // Pairs of columns from..to (counted from 0), each with the one behind it.
   for (int32_t k = std::max(from, 0); k + 1 <= to; ++k) {
     const uint16_t key = pair_key(line[static_cast<size_t>(k)], line[static_cast<size_t>(k + 1)]);
+    // Slot 0's sets are empty: no branch, which a line dense with targets would mispredict.
     const uint8_t slot = facts_.pair_slot[key];
-    if (slot == 0) continue;
     for (size_t w = 0; w < first_seen_.size(); ++w) {
       first_seen_[w] |= facts_.first_of_slot[slot][w];
       last_seen_[w] |= facts_.last_of_slot[slot][w];

@@ -1,9 +1,11 @@
 #include "check/run_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -23,7 +25,11 @@
 #ifndef KALVO_VERSION
 #define KALVO_VERSION "unknown"
 #endif
-// Where users read about kalvo-check (the SARIF log's informationUri); set when built.
+// Where users read about kalvo-check (the SARIF log's informationUri): the build
+// generates the header from its setting; a build without it gives none.
+#if __has_include("kalvo_information_uri.h")
+#include "kalvo_information_uri.h"
+#endif
 #ifndef KALVO_INFORMATION_URI
 #define KALVO_INFORMATION_URI ""
 #endif
@@ -100,15 +106,15 @@ InputName input_name(std::string_view name) {
   return result;
 }
 
-void report_file_error(std::FILE* err, std::string_view name, std::string_view what, int error) {
-  std::string text = "kalvo-check: ";
-  text += name;
-  text += ": ";
-  text += what;
-  text += ": ";
-  text += std::strerror(error);
-  text += '\n';
-  write(err, text);
+// Tells on `err` what went wrong with a file; gives the message without the file's name,
+// for the SARIF log.
+std::string report_file_error(std::FILE* err, std::string_view name, std::string_view what,
+                              int error) {
+  std::string message(what);
+  message += ": ";
+  message += std::strerror(error);
+  write(err, "kalvo-check: " + std::string(name) + ": " + message + "\n");
+  return message;
 }
 
 // Static for their block buffers.
@@ -122,9 +128,29 @@ std::string current_folder() {
   return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
+// The current folder as the shell names it: $PWD, where it is the same folder as
+// getcwd()'s, keeps the symbolic links the user went through, so that a base named through
+// them (or the default base) holds the files. Else getcwd()'s.
+std::string logical_current_folder() {
+  std::string physical = current_folder();
+#ifndef _WIN32
+  const char* pwd = std::getenv("PWD");
+  struct stat named {};
+  struct stat real {};
+  if (!physical.empty() && pwd != nullptr && pwd[0] == '/' && stat(pwd, &named) == 0 &&
+      stat(physical.c_str(), &real) == 0 && named.st_dev == real.st_dev &&
+      named.st_ino == real.st_ino) {
+    return pwd;
+  }
+#endif
+  return physical;
+}
+
 // Reads the synonyms as kalvo does; false when a file that had to be read could not be.
-bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report,
-                std::FILE* err) {
+bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report, std::FILE* err,
+                std::string* failure = nullptr) {
+  std::string unused;
+  if (failure == nullptr) failure = &unused;
   const bool named = !options.synonyms.empty();
   synonyms.source.name = named ? options.synonyms : "kalvo.syn";
   synonyms.source.table = &g_table;
@@ -133,14 +159,14 @@ bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& repo
     // As in kalvo, a missing kalvo.syn is an empty table; a file named on purpose must be
     // there.
     if (!named) return true;
-    report_file_error(err, synonyms.source.name, "cannot open", status);
+    *failure = report_file_error(err, synonyms.source.name, "cannot open", status);
     return false;
   }
   const IoStatus status =
       check_synonym_file(g_synonym_file, g_table, synonyms, options.settings.checks, report);
   (void)close_file(g_synonym_file);
   if (status != 0) {
-    report_file_error(err, synonyms.source.name, "cannot read", status);
+    *failure = report_file_error(err, synonyms.source.name, "cannot read", status);
     return false;
   }
   return true;
@@ -293,7 +319,8 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
   Report synonym_report;
   synonym_report.keep_sources = true;
   SynonymFile synonyms;
-  bool unreadable = !load_table(options, synonyms, synonym_report, err);
+  std::string synonyms_failure;
+  bool unreadable = !load_table(options, synonyms, synonym_report, err, &synonyms_failure);
   synonym_report.sort();
 
   ReportSetup setup;
@@ -311,7 +338,7 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     setup.files.push_back(names.back().file);
   }
   if (options.format == ReportFormat::sarif) {
-    const std::string cwd = current_folder();
+    const std::string cwd = logical_current_folder();
     if (cwd.empty()) {
       report_file_error(err, ".", "cannot tell the current folder", errno);
       return kUnreadable;
@@ -319,10 +346,13 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     const std::string base =
         absolute_folder(options.sarif_base.empty() ? cwd : options.sarif_base, cwd);
     setup.base_uri = folder_uri(base);
-    for (const std::string& file : setup.files) setup.uris.push_back(artifact_uri(file, cwd, base));
+    for (const std::string& file : setup.files) {
+      setup.uris.push_back(artifact_uri_through_links(file, cwd, base));
+    }
   }
 
   ReportWriter writer(out, setup);
+  if (!synonyms_failure.empty()) writer.add_failure(0, synonyms_failure);
   for (const Finding& f : synonym_report.findings) {
     writer.add(f, std::string_view(synonym_report.sources)
                       .substr(f.source_begin, f.source_end - f.source_begin));
@@ -333,7 +363,8 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
     if (opened != 0) {
       writer.flush();
-      report_file_error(err, name.file, "cannot open", opened);
+      writer.add_failure(static_cast<int32_t>(k + 1),
+                         report_file_error(err, name.file, "cannot open", opened));
       unreadable = true;
       continue;
     }
@@ -342,7 +373,8 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     // The file's findings go out now: a message about the next file must not come first.
     writer.flush();
     if (status != 0) {
-      report_file_error(err, name.file, "cannot read", status);
+      writer.add_failure(static_cast<int32_t>(k + 1),
+                         report_file_error(err, name.file, "cannot read", status));
       unreadable = true;
     }
   }

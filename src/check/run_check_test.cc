@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,47 @@ TEST(RunCheck, ReportComesOutBeforeLaterMessages) {
     EXPECT_EQ(read_all(both), finding + shown + message + finding + shown) << terminal;
     std::fclose(both);
   }
+  fs::remove_all(folder);
+}
+
+// Reached through a symbolic link, the current folder is the one the shell names ($PWD),
+// and so is the default base of a SARIF log.
+TEST(RunCheck, TheCurrentFolderKeepsTheLinkItWasReachedThrough) {
+  const fs::path folder = fs::temp_directory_path() / "kalvo-run-check-pwd";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "real");
+  fs::create_directory_symlink(folder / "real", folder / "link");
+  std::ofstream(folder / "real" / "u.kvx") << "      A = 1\r junk\n";
+  const fs::path before = fs::current_path();
+  const char* pwd = std::getenv("PWD");
+  const std::string old_pwd = pwd != nullptr ? pwd : "";
+  const std::string link = (folder / "link").string();
+  fs::current_path(folder / "link");
+  auto log_of = [](const char* shell_folder) {
+    setenv("PWD", shell_folder, 1);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const std::vector<std::string_view> arguments{"--format=sarif", "u"};
+    run_check(arguments, false, stdin, out, err);
+    const std::string log = read_all(out);
+    std::fclose(out);
+    std::fclose(err);
+    return log;
+  };
+  const std::string through_link = log_of(link.c_str());
+  // A $PWD that names another folder is not taken.
+  const std::string elsewhere = log_of(folder.string().c_str());
+  fs::current_path(before);
+  setenv("PWD", old_pwd.c_str(), 1);
+  EXPECT_NE(through_link.find("{\"%SRCROOT%\": {\"uri\": \"file://" + link + "/\"}}"),
+            std::string::npos)
+      << through_link;
+  EXPECT_NE(through_link.find("\"uri\": \"u.kvx\", \"uriBaseId\": \"%SRCROOT%\""),
+            std::string::npos);
+  EXPECT_NE(
+      elsewhere.find("{\"%SRCROOT%\": {\"uri\": \"file://" + (folder / "real").string() + "/\"}}"),
+      std::string::npos)
+      << elsewhere;
   fs::remove_all(folder);
 }
 

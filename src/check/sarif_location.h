@@ -3,6 +3,7 @@
 // are checked out; else by its absolute file URI.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,17 @@ std::string absolute_folder(std::string_view folder, std::string_view cwd);
 // The absolute folder as a file URI that ends in '/'.
 std::string folder_uri(std::string_view folder);
 
+// The part of the absolute `path` below the absolute folder `base` ("lib/x.kvx"), or none
+// where `path` is not inside it; drive letters match in either case.
+std::optional<std::string> path_inside(std::string_view path, std::string_view base);
+
 // The file `name` (absolute, or relative to `cwd`) against the absolute folder `base`.
 ArtifactUri artifact_uri(std::string_view name, std::string_view cwd, std::string_view base);
+
+// The same, but a file that is not inside `base` by its name is compared once more with
+// the symbolic links in both resolved, so that a base named through a link still holds the
+// files in the folder it leads to. Reads the file system.
+ArtifactUri artifact_uri_through_links(std::string_view name, std::string_view cwd,
+                                       std::string_view base);
 
 }  // namespace kalvo

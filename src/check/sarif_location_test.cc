@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kalvo {
@@ -32,6 +34,49 @@ TEST(SarifLocation, FilesInsideTheBaseAreRelativeToIt) {
     EXPECT_EQ(uri.uri, c.uri) << c.name;
     EXPECT_EQ(uri.relative, c.relative) << c.name;
   }
+}
+
+TEST(SarifLocation, DriveLettersMatchInEitherCase) {
+  struct Case {
+    std::string_view path, base;
+    std::optional<std::string> inside;
+  };
+  const Case cases[] = {
+      {"C:/src/sub/a.kvx", "C:/src", "sub/a.kvx"},
+      {"z:/tmp/src/sub/a.kvx", "Z:/tmp/src", "sub/a.kvx"},
+      {"Z:/tmp/src/a.kvx", "z:/tmp/src/", "a.kvx"},
+      {"C:/a.kvx", "c:/", "a.kvx"},
+      // Only the letter: the rest is compared as it is written.
+      {"Z:/TMP/src/a.kvx", "z:/tmp/src", std::nullopt},
+      {"D:/src/a.kvx", "C:/src", std::nullopt},
+      {"C:/src", "C:/src", std::nullopt},
+      {"C:/srcx/a.kvx", "C:/src", std::nullopt},
+      {"/src/a.kvx", "C:/src", std::nullopt},
+      {"//server/share/a.kvx", "//server/share", "a.kvx"},
+      {"/src/a.kvx", "/", "src/a.kvx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(path_inside(c.path, c.base), c.inside) << c.path;
+}
+
+// A base named through a symbolic link, and a file named by the folder the link leads to.
+TEST(SarifLocation, ABaseThroughALinkHoldsTheFilesWhereItLeads) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "kalvo-sarif-link";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "real" / "sub");
+  fs::create_directory_symlink(folder / "real", folder / "link");
+  const std::string real = (folder / "real").string();
+  const std::string link = (folder / "link").string();
+  EXPECT_FALSE(artifact_uri(real + "/sub/a.kvx", real, link).relative);
+  const ArtifactUri uri = artifact_uri_through_links(real + "/sub/a.kvx", real, link);
+  EXPECT_EQ(uri.uri, "sub/a.kvx");
+  EXPECT_TRUE(uri.relative);
+  EXPECT_EQ(artifact_uri_through_links("sub/a.kvx", link, real).uri, "sub/a.kvx");
+  // Outside the base either way: the name as given, not where links lead.
+  const ArtifactUri outside = artifact_uri_through_links(link + "/../x.kvx", real, link + "/sub");
+  EXPECT_EQ(outside.uri, "file://" + (folder / "x.kvx").string());
+  EXPECT_FALSE(outside.relative);
+  fs::remove_all(folder);
 }
 
 TEST(SarifLocation, TheBaseFolderAsAnAbsoluteUri) {

@@ -42,8 +42,67 @@ bool has_special(uint64_t word) {
          has_zero(word ^ (kOnes * 0x7f));
 }
 
-void append_json_string(std::string& out, std::string_view text) {
+// The length of the UTF-8 sequence that starts at text[k], or 0 where none does (a stray
+// byte, an overlong form, a surrogate, past U+10FFFF).
+size_t utf8_length(std::string_view text, size_t k) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(k);
+  if (lead < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    n = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    n = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    n = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (k + n > text.size() || at(k + 1) < low || at(k + 1) > high) return 0;
+  for (size_t i = 2; i < n; ++i) {
+    if (at(k + i) < 0x80 || at(k + i) > 0xbf) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool is_utf8(std::string_view text) {
+  for (size_t k = 0; k < text.size();) {
+    const size_t n = utf8_length(text, k);
+    if (n == 0) return false;
+    k += n;
+  }
+  return true;
+}
+
+int64_t utf16_column(std::string_view line, int64_t column) {
+  // Code units in front of the column's byte; columns past the line count one each.
+  int64_t units = 0;
+  size_t k = 0;
+  const auto end = static_cast<size_t>(column - 1);
+  while (k < end && k < line.size()) {
+    const size_t n = std::max<size_t>(utf8_length(line, k), 1);
+    units += n == 4 ? 2 : 1;
+    k += n;
+  }
+  return units + 1 + static_cast<int64_t>(end > k ? end - k : 0);
+}
+
+namespace {
+
+// Text that is valid UTF-8 goes in as it is; in other text every byte from 0x80 is read
+// as the character of that number (Latin-1), so that each byte stays one column.
+// True where the text is valid UTF-8 with characters past ASCII.
+bool append_json_string(std::string& out, std::string_view text) {
   out += '"';
+  // -1 not known yet, 0 no, 1 yes: looked at only when a byte from 0x80 comes.
+  int utf8 = -1;
   // Runs of plain bytes go in whole; they are looked for eight bytes at a time.
   size_t run = 0;
   for (size_t k = 0; k < text.size();) {
@@ -61,21 +120,29 @@ void append_json_string(std::string& out, std::string_view text) {
       ++k;
       continue;
     }
+    if (byte >= 0x80) {
+      if (utf8 < 0) utf8 = is_utf8(text) ? 1 : 0;
+      if (utf8 == 1) {
+        ++k;
+        continue;
+      }
+    }
     out.append(text.data() + run, k - run);
     run = ++k;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
     } else {
-      // Names and messages are ASCII already, but a file name or a line may not be valid
-      // UTF-8.
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
+      // A control byte, or a byte of text that is not UTF-8: by hand, as snprintf costs
+      // more than the rest of the line.
+      const char escaped[6] = {
+          '\\', 'u', '0', '0', "0123456789abcdef"[byte >> 4], "0123456789abcdef"[byte & 15]};
+      out.append(escaped, sizeof escaped);
     }
   }
   out.append(text.data() + run, text.size() - run);
   out += '"';
+  return utf8 == 1;
 }
 
 void append_number(std::string& out, int64_t value) {
@@ -130,7 +197,9 @@ void append_sarif_start(std::string& out, const ReportSetup& setup) {
   out += "\n          ]\n        }\n      },\n";
   out += "      \"originalUriBaseIds\": {\"%SRCROOT%\": {\"uri\": ";
   append_json_string(out, setup.base_uri);
-  out += "}},\n      \"results\": [";
+  // Columns count UTF-16 code units of the line read as UTF-8 (or, where it is not, as
+  // Latin-1: one a byte), as SARIF's default has them.
+  out += "}},\n      \"columnKind\": \"utf16CodeUnits\",\n      \"results\": [";
 }
 
 }  // namespace
@@ -201,27 +270,30 @@ std::string_view fingerprint_text(std::string_view line, int32_t line_length, Ch
 }
 
 void OccurrenceCounts::reset() {
-  used_ = 0;
   // Made at the first file, so that a GCC-style report never needs it.
-  if (slots_.empty()) slots_.resize(kFingerprintsCounted * 2);
-  if (++generation_ != 0) return;
-  // After 2^32 files the generations come round again: clear the table once.
-  std::fill(slots_.begin(), slots_.end(), Slot{});
-  generation_ = 1;
+  if (slots_.empty()) {
+    slots_.resize(kFingerprintsCounted * 2);
+    used_.reserve(kFingerprintsCounted);
+  }
+  for (const uint32_t at : used_) slots_[at] = Slot{};
+  used_.clear();
 }
 
 uint32_t OccurrenceCounts::next(uint64_t hash) {
-  // Open addressing in a table at most half full, so that a probe ends soon.
+  // Open addressing in a table at most half full, so that a probe ends soon. Two hashes
+  // with the same high half near one place would share a count: that shifts occurrence
+  // numbers, but their fingerprints still differ.
+  const auto tag = static_cast<uint32_t>(hash >> 32) | 1u;
   const size_t mask = slots_.size() - 1;
-  for (size_t at = static_cast<size_t>(hash ^ (hash >> 32)) & mask;; at = (at + 1) & mask) {
+  for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
-    if (slot.generation != generation_) {
-      if (used_ == kFingerprintsCounted) return 1;
-      ++used_;
-      slot = Slot{hash, 1, generation_};
+    if (slot.tag == tag) return ++slot.count;
+    if (slot.tag == 0) {
+      if (used_.size() == kFingerprintsCounted) return 1;
+      used_.push_back(static_cast<uint32_t>(at));
+      slot = Slot{tag, 1};
       return 1;
     }
-    if (slot.hash == hash) return ++slot.count;
   }
 }
 
@@ -274,7 +346,8 @@ void ReportWriter::write_held() {
     // What the findings of one line share: its text as a JSON string, and the file's and
     // the line's part of the fingerprint.
     snippet_.clear();
-    append_json_string(snippet_, held_source_);
+    // Only a UTF-8 line past ASCII has columns other than its bytes'.
+    line_in_utf16_ = append_json_string(snippet_, held_source_);
     const int32_t file = held_.front().file;
     if (file != counted_file_) {
       occurrences_.reset();
@@ -284,9 +357,9 @@ void ReportWriter::write_held() {
     const std::string_view uri = setup_.uris[static_cast<size_t>(file)].uri;
     const int32_t length = file == 0 ? 0 : setup_.line_length;
     line_hash_ = line_hash(uri, fingerprint_text(held_source_, length, Check::overflow)).hash;
-    whole_line_hash_ = length > 0 && held_source_.size() > static_cast<size_t>(length)
-                           ? line_hash(uri, held_source_).hash
-                           : line_hash_;
+    // The whole line's part, made only for a sequence-field finding.
+    whole_line_hash_ =
+        held_source_.size() > static_cast<size_t>(length) && length > 0 ? 0 : line_hash_;
   }
   for (const Finding& f : held_) {
     if (setup_.format == ReportFormat::sarif) {
@@ -343,11 +416,17 @@ void ReportWriter::write_sarif(const Finding& f) {
   out_ += file_start_[static_cast<size_t>(f.file)];
   append_number(out_, f.line);
   out_ += ", \"startColumn\": ";
-  append_number(out_, f.column);
+  append_number(out_, line_in_utf16_ ? utf16_column(held_source_, f.column) : f.column);
   out_ += ", \"snippet\": {\"text\": ";
   out_ += snippet_;
   out_ += kFingerprintStart;
-  const uint64_t line = f.check == Check::sequence_field ? whole_line_hash_ : line_hash_;
+  uint64_t line = line_hash_;
+  if (f.check == Check::sequence_field) {
+    if (whole_line_hash_ == 0) {
+      whole_line_hash_ = line_hash(setup_.uris[static_cast<size_t>(f.file)].uri, held_source_).hash;
+    }
+    line = whole_line_hash_;
+  }
   const uint64_t finding = FingerprintHash{line}.of_finding(check_info(f.check).name, f.column,
                                                             target_of(setup_.synonyms, f.entry));
   const uint64_t hash = FingerprintHash::with_occurrence(finding, occurrences_.next(finding));
@@ -385,10 +464,30 @@ void ReportWriter::finish() {
   finished_ = true;
   write_held();
   if (setup_.format == ReportFormat::sarif) {
-    out_ += first_result_ ? "]\n" : "\n      ]\n";
-    out_ += "    }\n  ]\n}\n";
+    out_ += first_result_ ? "]" : "\n      ]";
+    out_ += ",\n      \"invocations\": [{\"executionSuccessful\": ";
+    if (failures_.empty()) {
+      out_ += "true}]";
+    } else {
+      out_ += "false, \"toolExecutionNotifications\": [";
+      out_ += failures_;
+      out_ += "\n      ]}]";
+    }
+    out_ += "\n    }\n  ]\n}\n";
   }
   flush_out();
+}
+
+void ReportWriter::add_failure(int32_t file, std::string_view what) {
+  if (setup_.format != ReportFormat::sarif) return;
+  failures_ += failures_.empty() ? "\n" : ",\n";
+  failures_ += "        {\"level\": \"error\", \"message\": {\"text\": ";
+  append_json_string(failures_, what);
+  const ArtifactUri& uri = setup_.uris[static_cast<size_t>(file)];
+  failures_ += "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+  append_json_string(failures_, uri.uri);
+  if (uri.relative) failures_ += ", \"uriBaseId\": \"%SRCROOT%\"";
+  failures_ += "}}}]}";
 }
 
 namespace {

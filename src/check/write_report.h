@@ -50,15 +50,15 @@ class OccurrenceCounts {
   uint32_t next(uint64_t hash);
 
  private:
+  // A slot holds the high half of a hash (the low half chose where it stands) and its
+  // count; 0 is free. Eight bytes, so that the table stays in the cache.
   struct Slot {
-    uint64_t hash = 0;
+    uint32_t tag = 0;
     uint32_t count = 0;
-    // The reset() the slot was filled after; an older one marks it free.
-    uint32_t generation = 0;
   };
   std::vector<Slot> slots_;
-  uint32_t generation_ = 1;
-  size_t used_ = 0;
+  // The slots in use, so that reset() clears only those.
+  std::vector<uint32_t> used_;
 };
 
 // A sink that writes each finding out as soon as every finding of its line is in: the
@@ -77,6 +77,9 @@ class ReportWriter final : public FindingSink {
   // Writes out what is held and flushes `out`: at the end of a file, and before a
   // message goes to standard error, so that the report never comes out behind it.
   void flush();
+  // File `file` could not be read (`what`: "cannot open: No such file or directory"): the
+  // SARIF log records it as a notification of a run that did not succeed.
+  void add_failure(int32_t file, std::string_view what);
   // Writes what is held and the end of the log, and flushes `out`.
   void finish();
 
@@ -107,8 +110,12 @@ class ReportWriter final : public FindingSink {
   std::string snippet_;
   uint64_t line_hash_ = 0;
   uint64_t whole_line_hash_ = 0;
+  // The held line is UTF-8 with characters past ASCII: its columns are counted anew.
+  bool line_in_utf16_ = false;
   OccurrenceCounts occurrences_;
   int32_t counted_file_ = -1;
+  // SARIF: the notifications of files that could not be read, as JSON.
+  std::string failures_;
   bool first_result_ = true;
   bool finished_ = false;
   bool failed_ = false;
@@ -118,6 +125,12 @@ class ReportWriter final : public FindingSink {
 // The collecting forms: a whole report (sorted) as one text.
 std::string gcc_report(const Report& report, const ReportSetup& setup);
 std::string sarif_report(const Report& report, const ReportSetup& setup);
+
+// Whether `text` is valid UTF-8.
+bool is_utf8(std::string_view text);
+// The byte column `column` of `line` (valid UTF-8) in UTF-16 code units, as SARIF counts
+// columns; columns past the line count one each.
+int64_t utf16_column(std::string_view line, int64_t column);
 
 // The partial fingerprint of a SARIF result: a 64-bit hash of the check, the file's URI, the
 // line's text, the column, the target of the entry it names and the occurrence (the how

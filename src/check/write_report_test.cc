@@ -149,13 +149,33 @@ TEST(ReportWriter, GivesSarifResultsWithSnippetFingerprintAndBase) {
   // A file outside the base keeps its absolute URI and has no base.
   EXPECT_NE(log.find("{\"uri\": \"file:///elsewhere/b.kvx\"}, \"region\""), std::string::npos);
 
+  // A file that could not be read: the run did not succeed, and says why.
+  ReportWriter failed(nullptr, fixture.setup);
+  failed.add_failure(2, "cannot read: Input/output error");
+  failed.add_failure(1, "cannot open: No such file or directory");
+  failed.finish();
+  EXPECT_NE(
+      failed.text().find(
+          "\"results\": [],\n      \"invocations\": [{\"executionSuccessful\": false, "
+          "\"toolExecutionNotifications\": [\n"
+          "        {\"level\": \"error\", \"message\": {\"text\": \"cannot read: Input/output "
+          "error\"}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": "
+          "\"file:///elsewhere/b.kvx\"}}}]},\n"
+          "        {\"level\": \"error\", \"message\": {\"text\": \"cannot open: No such file or "
+          "directory\"}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": "
+          "\"a.kvx\", \"uriBaseId\": \"%SRCROOT%\"}}}]}\n      ]}]\n    }\n  ]\n}\n"),
+      std::string::npos)
+      << failed.text();
+
   fixture.setup.information_uri = "https://kalvo.example/check";
   ReportWriter named(nullptr, fixture.setup);
   named.finish();
   EXPECT_NE(named.text().find("\"version\": \"1.23\",\n          \"informationUri\": "
                               "\"https://kalvo.example/check\",\n          \"rules\""),
             std::string::npos);
-  EXPECT_NE(named.text().find("\"results\": []\n    }\n  ]\n}\n"), std::string::npos);
+  EXPECT_NE(named.text().find("\"results\": [],\n      \"invocations\": [{\"executionSuccessful\": "
+                              "true}]\n    }\n  ]\n}\n"),
+            std::string::npos);
 }
 
 // The snippet of a SARIF result, as the log gives it.
@@ -200,6 +220,53 @@ TEST(ReportWriter, EscapesEveryByteOfTheSnippetWhereverItStands) {
       ASSERT_EQ(snippet_of(line), json_by_bytes(line)) << byte << " at " << at;
     }
   }
+}
+
+TEST(ReportWriter, GivesUtf8LinesAsTheyAreWithColumnsInUtf16Units) {
+  struct Case {
+    std::string line;
+    bool utf8;
+  } texts[] = {
+      {"      PRINT *, 'x'", true},
+      {"      PRINT *, '\xc3\xa9'", true},        // é
+      {"C \xe2\x82\xac \xf0\x9f\x98\x80", true},  // € and an emoji
+      {"C \xe9", false},                          // Latin-1 é
+      {"C \xc0\xaf", false},                      // overlong '/'
+      {"C \xed\xa0\x80", false},                  // a surrogate
+      {"C \xf4\x90\x80\x80", false},              // past U+10FFFF
+      {"C \xc3", false},                          // cut short
+  };
+  for (const Case& c : texts) {
+    EXPECT_EQ(is_utf8(c.line), c.utf8) << c.line;
+    const std::string expected = c.utf8 ? "\"" + c.line + "\"" : json_by_bytes(c.line);
+    EXPECT_EQ(snippet_of(c.line), expected) << c.line;
+  }
+  struct Column {
+    std::string_view line;
+    int64_t column, units;
+  } columns[] = {
+      {"      A = N", 11, 11},
+      {"C \xc3\xa9 N", 5, 4},          // é: two bytes, one unit
+      {"C \xe2\x82\xac N", 6, 4},      // €: three bytes, one unit
+      {"C \xf0\x9f\x98\x80 N", 7, 5},  // an emoji: four bytes, two units
+      {"\xc3\xa9", 6, 5},              // past the end: one a column
+  };
+  for (const Column& c : columns) EXPECT_EQ(utf16_column(c.line, c.column), c.units) << c.line;
+
+  // Through a log: the column of a UTF-8 line, a Latin-1 line's bytes.
+  Fixture fixture(ReportFormat::sarif);
+  ReportWriter writer(nullptr, fixture.setup);
+  writer.add(finding(1, 1, 5, Check::cr_in_line), "C \xc3\xa9 N");
+  writer.add(finding(1, 2, 5, Check::cr_in_line), "C \xe9  N");
+  writer.finish();
+  EXPECT_NE(writer.text().find("\"startLine\": 1, \"startColumn\": 4, \"snippet\": {\"text\": \"C "
+                               "\xc3\xa9 N\"}"),
+            std::string::npos);
+  EXPECT_NE(writer.text().find("\"startLine\": 2, \"startColumn\": 5, \"snippet\": {\"text\": \"C "
+                               "\\u00e9  N\"}"),
+            std::string::npos);
+  EXPECT_NE(writer.text().find("\"columnKind\": \"utf16CodeUnits\",\n      \"results\""),
+            std::string::npos);
 }
 
 TEST(ReportWriter, FingerprintsFollowTheTextNotTheLineNumber) {
