@@ -191,16 +191,18 @@ void publish_synonyms(Session& session, SynonymState& state) {
   const std::string body = publish_body(
       state.uri, open != nullptr ? std::optional<int64_t>(open->version) : std::nullopt,
       diagnostics);
-  // What a pull of the file answers. Only findings are kept.
+  // What a pull of the file answers. Only findings are kept; a new version of the open file
+  // alone is no change.
   const auto computed = workspace.synonym_diagnostics.find(state.uri);
-  const bool changed = computed == workspace.synonym_diagnostics.end() ? diagnostics != "[]"
-                                                                       : computed->second != body;
+  const bool changed = computed == workspace.synonym_diagnostics.end()
+                           ? diagnostics != "[]"
+                           : computed->second != diagnostics;
   if (diagnostics == "[]") {
     if (computed != workspace.synonym_diagnostics.end()) {
       workspace.synonym_diagnostics.erase(computed);
     }
   } else {
-    workspace.synonym_diagnostics[state.uri] = body;
+    workspace.synonym_diagnostics[state.uri] = diagnostics;
   }
   // What is pushed: none to a client that pulls the open file itself.
   const bool pulled = open != nullptr && client_pulls(session);
@@ -480,9 +482,8 @@ Json pull_diagnostics(Session& session, const Json& params) {
                                 *workspace.synonym_files[found->second.synonyms], session.encoding);
   } else if (const auto published = workspace.synonym_diagnostics.find(std::string(uri));
              published != workspace.synonym_diagnostics.end()) {
-    // The synonym file's findings as last published.
-    const Json body = Json::parse(published->second);
-    return Json{{"kind", "full"}, {"items", body["params"]["diagnostics"]}};
+    // The synonym file's findings as last checked.
+    return Json{{"kind", "full"}, {"items", Json::parse(published->second)}};
   }
   return Json{{"kind", "full"}, {"items", Json::parse(diagnostics)}};
 }

@@ -99,8 +99,8 @@ struct Workspace {
   // By path; filled only while unused-synonym is on.
   std::map<std::string, WorkspaceFile> workspace_files;
   bool workspace_scanned = false;
-  // The diagnostics last published on each synonym file, to send only what changed and to
-  // clear them once the file is no longer used.
+  // The diagnostics (a JSON array) last found on each synonym file, for a pull, to tell
+  // what changed and to clear them once the file is no longer used.
   std::map<std::string, std::string> synonym_diagnostics;
   // What the client was last pushed on each synonym file (findings only): for a client that
   // pulls an open file, nothing.
