@@ -289,6 +289,27 @@ std::vector<SynonymIndex::Filter> every_filter() {
   return filters;
 }
 
+// `text` through every first pass the processor allows, each against the plain application.
+void expect_every_filter_agrees(const std::string& text, const Entries& entries,
+                                const SynonymTable& table, SynonymIndex& index, int32_t round) {
+  std::string expected = text;
+  const bool fits = plain_application(expected, entries);
+  for (const SynonymIndex::Filter filter : every_filter()) {
+    SCOPED_TRACE(testing::Message() << "round " << round << " line " << text << " filter "
+                                    << static_cast<int>(filter));
+    index.filter = filter;
+    Line line = make_line(text);
+    const int32_t length = apply_synonyms(line, trimmed_length(line), table, index,
+                                          static_cast<SubstitutionObserver*>(nullptr));
+    if (fits) {
+      ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
+      ASSERT_EQ(length, trimmed_length(line));
+    } else {
+      ASSERT_EQ(length, kSynonymsOverflow);
+    }
+  }
+}
+
 // Small tables over a small alphabet, targets of one to four characters, each first pass
 // against the plain application, whatever processor runs the test. Lines up to column
 // 255, so that the last block of the filter starts early and overlaps the one before.
@@ -307,22 +328,8 @@ TEST(ApplySynonyms, SmallTablesAgreeWithThePlainApplicationWithEveryFilter) {
     index_synonyms(table, index);
     for (int32_t k = 0; k < 5; ++k) {
       const std::string text = word(0, next(3) == 0 ? 255 : 80);
-      std::string expected = text;
-      const bool fits = plain_application(expected, entries);
-      for (const SynonymIndex::Filter filter : every_filter()) {
-        SCOPED_TRACE(testing::Message() << "round " << round << " line " << text << " filter "
-                                        << static_cast<int>(filter));
-        index.filter = filter;
-        Line line = make_line(text);
-        const int32_t length = apply_synonyms(line, trimmed_length(line), table, index,
-                                              static_cast<SubstitutionObserver*>(nullptr));
-        if (fits) {
-          ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
-          ASSERT_EQ(length, trimmed_length(line));
-        } else {
-          ASSERT_EQ(length, kSynonymsOverflow);
-        }
-      }
+      expect_every_filter_agrees(text, entries, table, index, round);
+      if (HasFatalFailure()) return;
     }
   }
 }
@@ -478,22 +485,8 @@ TEST(ApplySynonyms, LargerTablesAgreeWithThePlainApplicationWithEveryFilter) {
       const size_t length = next(3) == 0 ? 255 : 20 + next(100);
       while (text.size() < length) text += entries[next(count)].first + (next(2) == 0 ? " " : "");
       text = std::string(line_text(make_line(text)));
-      std::string expected = text;
-      const bool fits = plain_application(expected, entries);
-      for (const SynonymIndex::Filter filter : every_filter()) {
-        SCOPED_TRACE(testing::Message() << "round " << round << " line " << text << " filter "
-                                        << static_cast<int>(filter));
-        index.filter = filter;
-        Line line = make_line(text);
-        const int32_t length_after = apply_synonyms(line, trimmed_length(line), table, index,
-                                                    static_cast<SubstitutionObserver*>(nullptr));
-        if (fits) {
-          ASSERT_EQ(all_columns(line), all_columns(make_line(expected)));
-          ASSERT_EQ(length_after, trimmed_length(line));
-        } else {
-          ASSERT_EQ(length_after, kSynonymsOverflow);
-        }
-      }
+      expect_every_filter_agrees(text, entries, table, index, round);
+      if (HasFatalFailure()) return;
     }
   }
 }

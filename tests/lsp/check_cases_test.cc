@@ -95,15 +95,6 @@ std::vector<std::string> report_lines(const Json& diagnostics, const std::string
   return lines;
 }
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(KALVO_CHECK_CASES)) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class AsKalvoCheck : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AsKalvoCheck, Case) {
@@ -193,14 +184,7 @@ TEST_P(AsKalvoCheck, Case) {
   if (!::testing::Test::HasFailure()) fs::remove_all(scratch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AsKalvoCheck, ::testing::ValuesIn(case_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           std::replace_if(
-                               name.begin(), name.end(),
-                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                               '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, AsKalvoCheck, ::testing::ValuesIn(case_names(KALVO_CHECK_CASES)),
+                         case_test_name);
 
 }  // namespace

@@ -129,15 +129,6 @@ std::string listed(const std::vector<Json>& messages) {
   return text.empty() ? "  (none)\n" : text;
 }
 
-std::vector<std::string> case_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(KALVO_LSP_CASES)) {
-    if (entry.is_directory()) names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class Protocol : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Protocol, Session) {
@@ -196,14 +187,7 @@ TEST_P(Protocol, Session) {
   if (!::testing::Test::HasFailure()) fs::remove_all(scratch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Protocol, ::testing::ValuesIn(case_names()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           std::replace_if(
-                               name.begin(), name.end(),
-                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-                               '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Protocol, ::testing::ValuesIn(case_names(KALVO_LSP_CASES)),
+                         case_test_name);
 
 }  // namespace
