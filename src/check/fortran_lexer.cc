@@ -259,6 +259,10 @@ void FortranLexer::lex_line(const char* text, int32_t length, const LineLayout& 
                              (in_format_ && p > 1 && text[i - 1] == ' ');
       if (h && n >= 1 && may_start) {
         for (int32_t k = p; k <= q; ++k) kinds[static_cast<size_t>(k - 1)] = TextKind::code;
+        // The H may end the line: the constant's blanks then start behind it.
+        if (layout.display[static_cast<size_t>(q - 1)] > 0) {
+          last_display = layout.display[static_cast<size_t>(q - 1)];
+        }
         p = q;
         mode_ = Mode::hollerith;
         hollerith_left_ = static_cast<int32_t>(n);

@@ -138,6 +138,11 @@ TEST(FortranLexer, ReportsMarksInConstantsAndComments) {
   const Lexed goes_on = lex({std::string(62, ' ') + "X = 20HABC", "     $DEF;G"});
   ASSERT_EQ(goes_on.found.size(), 1u);
   EXPECT_EQ(goes_on.found[0].value, mark_value(';', MarkPlace::hollerith_constant));
+  // An H at column 70 that ends the line: two blanks, and 8 characters go on.
+  const Lexed behind_h = lex({std::string(63, ' ') + "X = 10H", "     $ABCDEF;G"});
+  ASSERT_EQ(behind_h.found.size(), 1u);
+  EXPECT_EQ(behind_h.found[0].column, 13);
+  EXPECT_EQ(behind_h.found[0].value, mark_value(';', MarkPlace::hollerith_constant));
 
   const Lexed comment_line = lex({"D     Y = 1;"});
   ASSERT_EQ(comment_line.found.size(), 1u);
