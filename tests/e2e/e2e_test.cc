@@ -66,36 +66,16 @@
 
 #include <gtest/gtest.h>
 
+#include "case_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string current;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) lines.push_back(current);
-  return lines;
-}
-
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
+using kalvo_case_files::read_file;
+using kalvo_case_files::skip_reason;
+using kalvo_case_files::split_lines;
+using kalvo_case_files::words;
 
 // Bytes made visible: CR, LF, TAB, NUL and other control bytes spelled out, a new line
 // of the listing after every LF.
@@ -176,24 +156,6 @@ std::string binary_under_test() {
   if (const char* built = std::getenv("KALVO_BUILT_BINARY")) return built;
   // Run by hand: the binary is built beside this test.
   return (fs::read_symlink("/proc/self/exe").parent_path() / KALVO_E2E_PROGRAM).string();
-}
-
-// Why the case cannot run under KALVO_RUNNER, from the case's skip file; empty when it
-// runs. Without a runner every case runs.
-std::string skip_reason(const fs::path& case_dir) {
-  const char* runner = std::getenv("KALVO_RUNNER");
-  const std::vector<std::string> runner_words = words(runner != nullptr ? runner : "");
-  if (runner_words.empty()) return {};
-  const std::string runner_name = fs::path(runner_words[0]).filename().string();
-  for (const std::string& line : split_lines(read_file(case_dir / "skip"))) {
-    const size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string::npos) continue;
-    if (runner_name.compare(0, colon, line, 0, colon) == 0) {
-      const size_t text = line.find_first_not_of(' ', colon + 1);
-      return text == std::string::npos ? "no reason given" : line.substr(text);
-    }
-  }
-  return {};
 }
 
 // What a case's setup file asks for.

@@ -22,33 +22,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../e2e/case_files.h"
+
 namespace kalvo_lsp_test {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using kalvo_case_files::read_file;
+using kalvo_case_files::skip_reason;
+using kalvo_case_files::split_lines;
+using kalvo_case_files::words;
 
 inline void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
-}
-
-inline std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-inline std::vector<std::string> words(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
 }
 
 inline std::string replace_all(std::string text, const std::string& from, const std::string& to) {
@@ -122,22 +109,6 @@ inline std::string binary_under_test() {
   if (const char* override_binary = std::getenv("KALVO_LSP_BINARY")) return override_binary;
   if (const char* built = std::getenv("KALVO_BUILT_BINARY")) return built;
   return (fs::read_symlink("/proc/self/exe").parent_path() / "kalvo-lsp").string();
-}
-
-inline std::string skip_reason(const fs::path& case_dir) {
-  const char* runner = std::getenv("KALVO_RUNNER");
-  const std::vector<std::string> runner_words = words(runner != nullptr ? runner : "");
-  if (runner_words.empty()) return {};
-  const std::string runner_name = fs::path(runner_words[0]).filename().string();
-  for (const std::string& line : split_lines(read_file(case_dir / "skip"))) {
-    const size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string::npos) continue;
-    if (runner_name.compare(0, colon, line, 0, colon) == 0) {
-      const size_t text = line.find_first_not_of(' ', colon + 1);
-      return text == std::string::npos ? "no reason given" : line.substr(text);
-    }
-  }
-  return {};
 }
 
 struct RunResult {
