@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/apply_synonyms.h"
+#include "pipeline/apply_synonyms.h"
 #include "line.h"
 #include "synonyms/synonym_table.h"
 

@@ -15,7 +15,7 @@
 #include <io.h>
 #endif
 
-#include "lsp/run_server.h"
+#include "lsp/stdio_loop.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
