@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "lsp/rpc/message_reader.h"
 #include "lsp/dispatcher.h"
+#include "lsp/rpc/message_reader.h"
 #include "lsp/session/session.h"
 
 namespace {

@@ -17,7 +17,6 @@ int32_t find_target(const Line& line, const Line& target, int32_t start);
 int32_t find_target(const Line& line, int32_t length, const Line& target, int32_t target_length,
                     int32_t start);
 
-
 // The same for a caller that knows that no occurrence begins behind column `last_column`:
 // the search ends there instead of at the end of the text. Inline, as apply_synonyms
 // searches many times a line and a call would cost as much as most searches.
@@ -48,7 +47,7 @@ inline int32_t find_target(const Line& line, int32_t length, const Line& target,
       scan = place + 1;
       if (!scan::whole_at(text, target, target_length, place)) continue;
       if (!scan::first_part_in_front(text, target, std::max(from, place - target_length + 1),
-                                       place)) {
+                                     place)) {
         return place + 1;
       }
       break;

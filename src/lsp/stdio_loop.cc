@@ -12,8 +12,8 @@
 #endif
 
 #include "io/write_all.h"
-#include "lsp/rpc/message_reader.h"
 #include "lsp/dispatcher.h"
+#include "lsp/rpc/message_reader.h"
 
 #ifndef KALVO_VERSION
 #define KALVO_VERSION "unknown"

@@ -12,8 +12,8 @@
 #endif
 
 #include "editing/find_target.h"
-#include "editing/text_scan.h"
 #include "editing/substitute_synonym.h"
+#include "editing/text_scan.h"
 #include "pipeline/piece_keys.h"
 
 namespace kalvo {
@@ -328,71 +328,47 @@ inline void take_candidates(const Collect& collect, uint32_t candidates, int32_t
 }
 
 #if defined(KALVO_SCAN_AVX2)
-// The first pass with the bucket filter over the pieces from 0 to `to` - 1, 32 columns at a
-// time. A block would read up to 33 columns behind its first, so the last one starts at
-// element 221; the pair at element 253 is taken on its own.
-template <bool kBothWords, bool kPairs>
-__attribute__((target("avx2"))) void filter_pieces_avx2(const Collect& collect, int32_t to) {
-  const char* const text = collect.line.data();
-  const SynonymIndex& index = collect.index;
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i none = _mm256_setzero_si256();
-  __m256i low[3];
-  __m256i high[3];
-  for (size_t k = 0; k < 3; ++k) {
-    low[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index.bucket_low[k].data()));
-    high[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index.bucket_high[k].data()));
+// The first pass with the bucket filter over the pieces from 0 to `to` - 1, WIDTH (16 or 32)
+// columns at a time. A block would read up to WIDTH + 1 columns behind its first, so the last
+// one starts at element 255 - WIDTH - 2; the pair at element 253 is taken on its own. The
+// code is the same with SSSE3 and AVX2 but for the register's width, and the compiler
+// emits instructions of a processor feature only inside a function that asks for it (an
+// inlined helper cannot carry them in), so the one body is stamped out for each: P is the
+// prefix of the intrinsics (_mm_, _mm256_), S the suffix of their whole-register forms.
+#define KALVO_BUCKET_FILTER(NAME, TARGET, VECTOR, P, S, WIDTH)                                    \
+  template <bool kBothWords, bool kPairs>                                                         \
+  __attribute__((target(TARGET))) void NAME(const Collect& collect, int32_t to) {                 \
+    const char* const text = collect.line.data();                                                 \
+    const SynonymIndex& index = collect.index;                                                    \
+    const VECTOR nibble = P##set1_epi8(0x0F);                                                     \
+    const VECTOR none = P##setzero_##S();                                                         \
+    VECTOR low[3];                                                                                \
+    VECTOR high[3];                                                                               \
+    for (size_t k = 0; k < 3; ++k) {                                                              \
+      low[k] = P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_low[k].data()));          \
+      high[k] = P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_high[k].data()));        \
+    }                                                                                             \
+    for (int32_t i = 0; i < to; i += WIDTH) {                                                     \
+      const int32_t at = std::min(i, kLineWidth - (WIDTH + 2));                                   \
+      VECTOR buckets = P##set1_epi8(-1);                                                          \
+      _Pragma("GCC unroll 3") for (size_t k = 0; k < 3; ++k) {                                    \
+        const VECTOR t =                                                                          \
+            P##loadu_##S(reinterpret_cast<const VECTOR*>(text + at + static_cast<int32_t>(k)));   \
+        const VECTOR by_low = P##shuffle_epi8(low[k], P##and_##S(t, nibble));                     \
+        const VECTOR by_high = P##shuffle_epi8(high[k], P##and_##S(P##srli_epi16(t, 4), nibble)); \
+        buckets = P##and_##S(buckets, P##and_##S(by_low, by_high));                               \
+      }                                                                                           \
+      const auto candidates =                                                                     \
+          ~static_cast<uint32_t>(P##movemask_epi8(P##cmpeq_epi8(buckets, none))) &                \
+          static_cast<uint32_t>((uint64_t{1} << WIDTH) - 1);                                      \
+      take_candidates<kBothWords, kPairs>(collect, candidates, at, i, to, WIDTH);                 \
+    }                                                                                             \
+    take_last_pair<kBothWords, kPairs>(collect, to);                                              \
   }
-  for (int32_t i = 0; i < to; i += 32) {
-    const int32_t at = std::min(i, kLineWidth - 34);
-    __m256i buckets = _mm256_set1_epi8(-1);
-#pragma GCC unroll 3
-    for (size_t k = 0; k < 3; ++k) {
-      const __m256i t =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + static_cast<int32_t>(k)));
-      const __m256i by_low = _mm256_shuffle_epi8(low[k], _mm256_and_si256(t, nibble));
-      const __m256i by_high =
-          _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(t, 4), nibble));
-      buckets = _mm256_and_si256(buckets, _mm256_and_si256(by_low, by_high));
-    }
-    const auto candidates =
-        ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, none)));
-    take_candidates<kBothWords, kPairs>(collect, candidates, at, i, to, 32);
-  }
-  take_last_pair<kBothWords, kPairs>(collect, to);
-}
 
-// The same 16 columns at a time with SSSE3; the last block starts at element 237.
-template <bool kBothWords, bool kPairs>
-__attribute__((target("ssse3"))) void filter_pieces_ssse3(const Collect& collect, int32_t to) {
-  const char* const text = collect.line.data();
-  const SynonymIndex& index = collect.index;
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i none = _mm_setzero_si128();
-  __m128i low[3];
-  __m128i high[3];
-  for (size_t k = 0; k < 3; ++k) {
-    low[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(index.bucket_low[k].data()));
-    high[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(index.bucket_high[k].data()));
-  }
-  for (int32_t i = 0; i < to; i += 16) {
-    const int32_t at = std::min(i, kLineWidth - 18);
-    __m128i buckets = _mm_set1_epi8(-1);
-#pragma GCC unroll 3
-    for (size_t k = 0; k < 3; ++k) {
-      const __m128i t =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + static_cast<int32_t>(k)));
-      const __m128i by_low = _mm_shuffle_epi8(low[k], _mm_and_si128(t, nibble));
-      const __m128i by_high =
-          _mm_shuffle_epi8(high[k], _mm_and_si128(_mm_srli_epi16(t, 4), nibble));
-      buckets = _mm_and_si128(buckets, _mm_and_si128(by_low, by_high));
-    }
-    const auto candidates =
-        ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, none))) & 0xFFFFu;
-    take_candidates<kBothWords, kPairs>(collect, candidates, at, i, to, 16);
-  }
-  take_last_pair<kBothWords, kPairs>(collect, to);
-}
+KALVO_BUCKET_FILTER(filter_pieces_avx2, "avx2", __m256i, _mm256_, si256, 32)
+KALVO_BUCKET_FILTER(filter_pieces_ssse3, "ssse3", __m128i, _mm_, si128, 16)
+#undef KALVO_BUCKET_FILTER
 
 template <bool kBothWords, bool kPairs>
 void filter_pieces(const Collect& collect, int32_t to) {

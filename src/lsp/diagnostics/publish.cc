@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <set>
 
-#include "lsp/diagnostics/to_json.h"
 #include "lsp/diagnostics/document_findings.h"
+#include "lsp/diagnostics/to_json.h"
 #include "lsp/rpc/message_reader.h"
 #include "lsp/session/protocol.h"
 #include "lsp/session/session.h"
@@ -314,17 +314,9 @@ void change_document(Session& session, Document& document, const std::optional<T
   }
   DocumentFindings& check = found->second;
   SynonymState& state = *workspace.synonym_files[check.synonyms];
-  size_t offset = 0;
-  size_t removed = document.text.size();
-  if (range) {
-    size_t start = offset_of(document.text, document.lines, range->start, session.encoding);
-    size_t end = offset_of(document.text, document.lines, range->end, session.encoding);
-    if (end < start) std::swap(start, end);
-    offset = start;
-    removed = end - start;
-  }
+  const TextEdit edit = DocumentStore::edit_of(document, range, text.size(), session.encoding);
   const EditWindow window =
-      prepare_edit(document, check, offset, removed, state, *workspace.scratch);
+      prepare_edit(document, check, edit.offset, edit.removed, state, *workspace.scratch);
   DocumentStore::change(document, range, text, session.encoding);
   finish_edit(document, window, state, *workspace.scratch, check);
 }

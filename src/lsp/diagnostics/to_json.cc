@@ -161,8 +161,9 @@ void append_utf8_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void append_document_diagnostics(std::string& out, const Document& document, DocumentFindings& check,
-                                 SynonymState& synonyms, PositionEncoding encoding) {
+void append_document_diagnostics(std::string& out, const Document& document,
+                                 DocumentFindings& check, SynonymState& synonyms,
+                                 PositionEncoding encoding) {
   const Text text{document.text, document.lines};
   const std::vector<size_t>& starts = document.lines.line_starts;
   out.reserve(out.size() + 2 + static_cast<size_t>(check.records_with_findings) * 256);

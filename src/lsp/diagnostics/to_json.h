@@ -21,8 +21,9 @@ namespace kalvo::lsp {
 
 // The diagnostics array of a checked document.
 // The records' diagnostics are made once and kept in the check.
-void append_document_diagnostics(std::string& out, const Document& document, DocumentFindings& check,
-                                 SynonymState& synonyms, PositionEncoding encoding);
+void append_document_diagnostics(std::string& out, const Document& document,
+                                 DocumentFindings& check, SynonymState& synonyms,
+                                 PositionEncoding encoding);
 
 // The diagnostics array of a synonym file: `findings` are about its lines.
 void append_synonym_diagnostics(std::string& out, SynonymState& synonyms,

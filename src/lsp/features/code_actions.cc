@@ -6,8 +6,8 @@
 
 #include "check/build_output_map.h"
 #include "check/check_synonym_file.h"
-#include "lsp/session/positions.h"
 #include "lsp/features/references.h"
+#include "lsp/session/positions.h"
 
 namespace kalvo::lsp {
 namespace {

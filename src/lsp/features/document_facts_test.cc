@@ -11,8 +11,8 @@
 #include "lsp/features/hover.h"
 #include "lsp/features/inlay_hints.h"
 #include "lsp/features/output_lines.h"
-#include "lsp/session/positions.h"
 #include "lsp/features/references.h"
+#include "lsp/session/positions.h"
 #include "support/text_file_for_tests.h"
 
 namespace kalvo::lsp {

@@ -134,8 +134,8 @@ std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& docu
 std::unique_ptr<SynonymState> synonym_file_in(Session& session, const Document& document) {
   if (is_checked(document) || document.path.empty()) return nullptr;
   Workspace& workspace = *session.workspace;
-  return read_synonym_state(normal_path(document.path), &document.text, document.uri, workspace.settings,
-                       *workspace.scratch);
+  return read_synonym_state(normal_path(document.path), &document.text, document.uri,
+                            workspace.settings, *workspace.scratch);
 }
 
 std::vector<TextLines> documents_using(Session& session, const std::string& synonym_path) {

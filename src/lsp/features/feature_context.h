@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "lsp/features/document_facts.h"
-#include "lsp/session/document_store.h"
 #include "lsp/rpc/json_rpc.h"
+#include "lsp/session/document_store.h"
 #include "lsp/session/positions.h"
 #include "lsp/session/workspace.h"
 

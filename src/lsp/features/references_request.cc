@@ -2,8 +2,8 @@
 // that it replaces) to every occurrence it replaces in the documents that use the file.
 #include "lsp/features/feature_context.h"
 #include "lsp/features/feature_requests.h"
-#include "lsp/session/protocol.h"
 #include "lsp/features/references.h"
+#include "lsp/session/protocol.h"
 #include "lsp/session/session.h"
 
 namespace kalvo::lsp {

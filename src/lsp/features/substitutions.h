@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "check/line_origins.h"
-#include "pipeline/apply_synonyms.h"
 #include "io/record_file.h"
 #include "line.h"
+#include "pipeline/apply_synonyms.h"
 #include "synonyms/synonym_table.h"
 
 namespace kalvo::lsp {

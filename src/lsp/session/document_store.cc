@@ -37,17 +37,18 @@ bool DocumentStore::close(std::string_view uri) {
   return true;
 }
 
+TextEdit DocumentStore::edit_of(const Document& document, const std::optional<TextRange>& range,
+                                size_t inserted, PositionEncoding encoding) {
+  if (!range) return {0, document.text.size(), inserted};
+  size_t start = offset_of(document.text, document.lines, range->start, encoding);
+  size_t end = offset_of(document.text, document.lines, range->end, encoding);
+  if (end < start) std::swap(start, end);
+  return {start, end - start, inserted};
+}
+
 TextEdit DocumentStore::change(Document& document, const std::optional<TextRange>& range,
                                std::string_view text, PositionEncoding encoding) {
-  TextEdit edit;
-  if (range) {
-    size_t start = offset_of(document.text, document.lines, range->start, encoding);
-    size_t end = offset_of(document.text, document.lines, range->end, encoding);
-    if (end < start) std::swap(start, end);
-    edit = {start, end - start, text.size()};
-  } else {
-    edit = {0, document.text.size(), text.size()};
-  }
+  const TextEdit edit = edit_of(document, range, text.size(), encoding);
   document.text.replace(edit.offset, edit.removed, text);
   document.lines = index_lines(document.text);
   return edit;

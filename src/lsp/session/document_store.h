@@ -37,6 +37,10 @@ class DocumentStore {
   // False when it was not open.
   bool close(std::string_view uri);
 
+  // The bytes that replacing `range` (in `encoding`, the whole text when there is none)
+  // by `inserted` bytes touches, before the text changes.
+  static TextEdit edit_of(const Document& document, const std::optional<TextRange>& range,
+                          size_t inserted, PositionEncoding encoding);
   // Replaces `range` (in `encoding`), or the whole text when there is none, by `text`.
   static TextEdit change(Document& document, const std::optional<TextRange>& range,
                          std::string_view text, PositionEncoding encoding);

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "lsp/session/document_store.h"
 #include "lsp/rpc/json_rpc.h"
+#include "lsp/session/document_store.h"
 #include "lsp/session/positions.h"
 
 namespace kalvo::lsp {

@@ -116,9 +116,10 @@ std::string synonym_file_name(std::string_view path, std::string_view workspace_
   return std::string(path);
 }
 
-std::unique_ptr<SynonymState> read_synonym_state(const std::string& path, const std::string* unsaved,
-                                            std::string uri, const Settings& settings,
-                                            RecordFile& scratch, std::string name) {
+std::unique_ptr<SynonymState> read_synonym_state(const std::string& path,
+                                                 const std::string* unsaved, std::string uri,
+                                                 const Settings& settings, RecordFile& scratch,
+                                                 std::string name) {
   auto state = std::make_unique<SynonymState>();
   state->path = path;
   state->uri = std::move(uri);

@@ -30,9 +30,10 @@ std::string synonym_file_name(std::string_view path, std::string_view workspace_
 
 // Reads the synonym file at `path` (none when empty) as kalvo does: from `unsaved` when it
 // is open in the editor, else from the disk. `name` is what messages call it.
-std::unique_ptr<SynonymState> read_synonym_state(const std::string& path, const std::string* unsaved,
-                                            std::string uri, const Settings& settings,
-                                            RecordFile& scratch, std::string name = {});
+std::unique_ptr<SynonymState> read_synonym_state(const std::string& path,
+                                                 const std::string* unsaved, std::string uri,
+                                                 const Settings& settings, RecordFile& scratch,
+                                                 std::string name = {});
 
 // The .kvx files below the workspace folder, for what counts them (unused-synonym,
 // references): at most 10,000 of them among the first 20,000 entries, hidden folders

@@ -14,10 +14,10 @@
 #include "check/check_input.h"
 #include "check/check_synonym_file.h"
 #include "check/report.h"
-#include "pipeline/apply_synonyms.h"
 #include "io/record_file.h"
 #include "lsp/session/positions.h"
 #include "lsp/session/settings.h"
+#include "pipeline/apply_synonyms.h"
 #include "synonyms/synonym_table.h"
 
 namespace kalvo::lsp {
