@@ -207,8 +207,9 @@ int wall_keystroke(const char* binary) {
     for (const bool insert : {true, false}) {
       const Json change = insert ? insert_at(line, character, "Q") : insert_at(line, character, "", 1);
       start = Clock::now();
+      // A synonym file without findings is published nothing: the barrier marks the end.
       server.send(did_change(syn, ++version, Json::array({change})));
-      server.wait_for_diagnostics(version, syn);
+      barrier(server);
       times.push_back(milliseconds(Clock::now() - start));
     }
   }
