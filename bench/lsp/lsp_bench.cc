@@ -26,9 +26,8 @@ int main(int argc, char** argv) {
   const int32_t line_count = argc > 3 ? std::atoi(argv[3]) : 10000;
   const int edits = argc > 4 ? std::atoi(argv[4]) : 200;
   Shape shape = Shape::typical;
-  for (const auto s : {Shape::typical, Shape::worst,
-                       Shape::prefix_typical, Shape::prefix_worst,
-                       Shape::dense}) {
+  for (const auto s :
+       {Shape::typical, Shape::worst, Shape::prefix_typical, Shape::prefix_worst, Shape::dense}) {
     if (shape_arg == shape_name(s)) shape = s;
   }
   const Workload workload = make_workload(shape, line_count, 1);
@@ -39,8 +38,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("kalvo-lsp-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "kalvo.syn", std::ios::binary)
-      << synonym_file(workload.synonyms, 100);
+  std::ofstream(folder / "kalvo.syn", std::ios::binary) << synonym_file(workload.synonyms, 100);
   const std::string root = "file://" + folder.string();
   const std::string uri = root + "/prog.kvx";
 

@@ -177,7 +177,8 @@ inline Json notification(const char* method, Json params) {
 inline Json did_open(const std::string& uri, int64_t version, const std::string& text) {
   return notification(
       "textDocument/didOpen",
-      {{"textDocument", {{"uri", uri}, {"languageId", "kvx"}, {"version", version}, {"text", text}}}});
+      {{"textDocument",
+        {{"uri", uri}, {"languageId", "kvx"}, {"version", version}, {"text", text}}}});
 }
 
 }  // namespace kalvo::bench

@@ -87,8 +87,8 @@ int open_many(const char* binary) {
   std::vector<double> opens;
   std::vector<std::string> uris;
   for (int k = 0; k < 1000; ++k) {
-    const fs::path path = folders[static_cast<size_t>(k) % folders.size()] /
-                          ("prog" + std::to_string(k) + ".kvx");
+    const fs::path path =
+        folders[static_cast<size_t>(k) % folders.size()] / ("prog" + std::to_string(k) + ".kvx");
     const std::string text = joined(workload.lines, static_cast<size_t>(k) * 100, 100);
     std::ofstream(path, std::ios::binary) << text;
     uris.push_back("file://" + path.string());
@@ -186,7 +186,8 @@ int wall_keystroke(const char* binary) {
   const double first_open = milliseconds(Clock::now() - start);
   start = Clock::now();
   std::ifstream in(root / "part0" / "prog0.kvx", std::ios::binary);
-  const std::string kvx_text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string kvx_text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   server.send(did_open(kvx, 1, kvx_text));
   server.wait_for_diagnostics(1, kvx);
   barrier(server);
@@ -205,7 +206,8 @@ int wall_keystroke(const char* binary) {
     const int32_t line = rng.below(static_cast<int32_t>(lines.size()));
     const auto character = static_cast<int32_t>(lines[static_cast<size_t>(line)].size() - 1);
     for (const bool insert : {true, false}) {
-      const Json change = insert ? insert_at(line, character, "Q") : insert_at(line, character, "", 1);
+      const Json change =
+          insert ? insert_at(line, character, "Q") : insert_at(line, character, "", 1);
       start = Clock::now();
       // A synonym file without findings is published nothing: the barrier marks the end.
       server.send(did_change(syn, ++version, Json::array({change})));
@@ -234,8 +236,8 @@ int wall_keystroke(const char* binary) {
   std::printf("wall-keystroke: -Wall, 2,000 workspace files of 300 lines, kalvo.syn open\n");
   std::printf("  kalvo.syn opened (the workspace read) %.1f ms; a .kvx opened %.1f ms\n",
               first_open, kvx_open);
-  std::printf("  keystroke: median %.2f ms (10th %.2f, 90th %.2f) of %zu\n", s.median, s.p10,
-              s.p90, times.size());
+  std::printf("  keystroke: median %.2f ms (10th %.2f, 90th %.2f) of %zu\n", s.median, s.p10, s.p90,
+              times.size());
   std::printf("  references: median %.2f ms; peak memory %.1f MB\n", summarise(references).median,
               static_cast<double>(peak) / 1024.0);
   return status;
@@ -278,9 +280,10 @@ int memory(const char* binary) {
               static_cast<double>(text.size()) / 1e6 * 1e6 / (1024.0 * 1024.0));
   std::printf("  open %.0f ms, publish %.1f MiB; one edit %.0f ms\n", open,
               static_cast<double>(published) / (1024.0 * 1024.0), edit);
-  std::printf("  resident: %.1f MB before, %.1f MB open, peak %.1f MB (%.1f MB after the edit), "
-              "%.1f MB after didClose\n",
-              mb(before), mb(open_rss), mb(peak), mb(edited_peak), mb(closed));
+  std::printf(
+      "  resident: %.1f MB before, %.1f MB open, peak %.1f MB (%.1f MB after the edit), "
+      "%.1f MB after didClose\n",
+      mb(before), mb(open_rss), mb(peak), mb(edited_peak), mb(closed));
   return status;
 }
 
@@ -298,15 +301,17 @@ int feature_after_edit(const char* binary) {
   int64_t version = 1;
   for (int k = 0; k < 100; ++k) {
     const int32_t line = rng.below(10000);
-    server.send(did_change(uri, ++version, Json::array({insert_at(line, 0, k % 2 ? "" : " ", k % 2)})));
+    server.send(
+        did_change(uri, ++version, Json::array({insert_at(line, 0, k % 2 ? "" : " ", k % 2)})));
     server.wait_for_diagnostics(version, uri);
     const auto start = Clock::now();
     const int64_t id = ++next_id;
     server.send({{"jsonrpc", "2.0"},
                  {"id", id},
                  {"method", "textDocument/hover"},
-                 {"params", {{"textDocument", {{"uri", uri}}},
-                             {"position", {{"line", rng.below(10000)}, {"character", 8}}}}}});
+                 {"params",
+                  {{"textDocument", {{"uri", uri}}},
+                   {"position", {{"line", rng.below(10000)}, {"character", 8}}}}}});
     server.wait_for_answer(id);
     hovers.push_back(milliseconds(Clock::now() - start));
   }
