@@ -179,8 +179,10 @@ TEST(DocumentFindings, RandomEditsStayEqualToACheckOfTheWholeText) {
             const size_t offset = from + random() % (document.text.size() - from + 1);
             const size_t removed = std::min<size_t>(
                 random() % 4 == 0 ? random() % 20 : random() % 3, document.text.size() - offset);
-            splices.push_back(
-                {offset, removed, random() % 3 == 0 ? "" : inserts[random() % inserts.size()]});
+            splices.push_back({offset, removed,
+                               random() % 3 == 0
+                                   ? std::string_view()
+                                   : std::string_view(inserts[random() % inserts.size()])});
             from = offset + removed + (random() % 2);
           }
           splice_document(document, check, splices, *synonyms, file);
