@@ -86,8 +86,7 @@ void InputChecker::read_suppression(int64_t record, int32_t columns) {
     finding.check = Check::bad_suppression;
     finding.line = record;
     finding.column = bad.column;
-    finding.value = static_cast<int64_t>(bad.what);
-    set_quoted(finding, bad.text);
+    set_bad_suppression(finding, static_cast<int64_t>(bad.what), bad.text);
     report_->add(finding, text);
   }
 }

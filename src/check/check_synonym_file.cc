@@ -45,8 +45,7 @@ class DefinitionRecorder final : public DefinitionListener {
       finding.check = Check::bad_suppression;
       finding.line = number;
       finding.column = bad.column;
-      finding.value = static_cast<int64_t>(bad.what);
-      set_quoted(finding, bad.text);
+      set_bad_suppression(finding, static_cast<int64_t>(bad.what), bad.text);
       report_.add(finding, text);
     }
   }

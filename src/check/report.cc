@@ -232,7 +232,7 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
         if (f.quoted_size == kQuotedNameSize) out += "...";
         out += '\'';
       };
-      switch (static_cast<BadSuppression>(f.value)) {
+      switch (static_cast<BadSuppression>(bad_suppression_of_value(f.value))) {
         case BadSuppression::unknown_check:
           quoted();
           out += " is no check of kalvo-check";

@@ -43,11 +43,20 @@ struct Finding {
   std::array<char, kQuotedNameSize> quoted{};
 };
 
-// Puts the first kQuotedNameSize bytes of `text` into finding.quoted.
-inline void set_quoted(Finding& finding, std::string_view text) {
+// bad-suppression: what is wrong (`what`, a BadSuppression) and the name it is about, the
+// first kQuotedNameSize bytes of `text`. The value holds a hash of the name above its low
+// byte, so that two findings with other names differ in value too, as messages kept by
+// check and value need.
+inline void set_bad_suppression(Finding& finding, int64_t what, std::string_view text) {
   finding.quoted_size = static_cast<uint8_t>(std::min(text.size(), kQuotedNameSize));
   text.copy(finding.quoted.data(), finding.quoted_size);
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (size_t k = 0; k < finding.quoted_size; ++k) {
+    hash = (hash ^ static_cast<unsigned char>(finding.quoted[k])) * 0x100000001b3u;
+  }
+  finding.value = what | static_cast<int64_t>((hash & 0xFFFFFFFFFFFFu) << 8);
 }
+inline int64_t bad_suppression_of_value(int64_t value) { return value & 0xFF; }
 
 // What set a finding's `value` apart, where the message depends on it.
 inline constexpr int64_t kOverflowBySynonym = 2000;

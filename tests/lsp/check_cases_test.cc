@@ -114,6 +114,9 @@ TEST_P(AsKalvoCheck, Case) {
   const fs::path root = fs::canonical(work);
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string name = fs::relative(entry.path(), root).generic_string();
+    if (entry.path().filename() == ".kalvo-checkrc") {
+      GTEST_SKIP() << name << ": the options of a .kalvo-checkrc are not given to the server";
+    }
     if (name.size() > 4 && name.substr(name.size() - 4) == ".kvx" &&
         std::find(options->files.begin(), options->files.end(), name) == options->files.end()) {
       GTEST_SKIP() << name << " is not named: the server would count it for unused-synonym";
