@@ -14,9 +14,9 @@
 #include "check/output_map.h"
 #include "check/report.h"
 #include "check/suppressions.h"
-#include "driver/apply_synonyms.h"
 #include "editing/split_statements.h"
 #include "io/record_file.h"
+#include "pipeline/apply_synonyms.h"
 #include "synonyms/synonym_table.h"
 
 namespace kalvo {
