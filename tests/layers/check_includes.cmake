@@ -1,5 +1,5 @@
 # Every include in src/ points down the layers or stays in its own folder:
-#   io  <-  editing, synonyms  <-  driver  <-  check  <-  lsp  <-  main.cc
+#   io  <-  editing, synonyms  <-  driver  <-  check  <-  lsp  <-  web, main.cc
 # line.h, shared by all, is below them all. Folders not named here are not judged.
 #
 #   cmake -DSOURCE_DIR=<checkout> -P tests/layers/check_includes.cmake
@@ -9,6 +9,7 @@ set(rank_synonyms 1)
 set(rank_driver 2)
 set(rank_check 3)
 set(rank_lsp 4)
+set(rank_web 5)
 set(rank_main 5)
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cc)
