@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "check/suppressions.h"
+
 namespace kalvo::lsp {
 namespace {
 
@@ -94,6 +96,10 @@ void check_document(const Document& document, SynonymState& synonyms, RecordFile
 EditWindow prepare_edit(const Document& before, const DocumentFindings& check, size_t offset,
                         size_t removed, SynonymState& synonyms, RecordFile& scratch) {
   EditWindow window;
+  if (may_hold_suppression(before.text)) {
+    window.whole = true;
+    return window;
+  }
   const auto count = static_cast<int64_t>(check.records.size());
   window.records_before = count;
   const int64_t x = record_of_offset(before.lines, offset);
@@ -121,8 +127,9 @@ void finish_edit(const Document& after, const EditWindow& window, SynonymState& 
                  RecordFile& scratch, DocumentFindings& check) {
   const auto count = static_cast<int64_t>(after.lines.record_starts.size());
   const int64_t end = window.end + (count - window.records_before);
-  if (end < window.first) {
-    // Cannot be, as the records behind the window are the same; checked whole to be sure.
+  if (window.whole || may_hold_suppression(after.text) || end < window.first) {
+    // end < first cannot be, as the records behind the window are the same; checked whole
+    // to be sure.
     check_document(after, synonyms, scratch, check);
     return;
   }
