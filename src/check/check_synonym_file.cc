@@ -9,13 +9,19 @@ namespace {
 
 class DefinitionRecorder final : public DefinitionListener {
  public:
-  DefinitionRecorder(SynonymFile& synonyms, const CheckSet& checks, Report& report)
-      : synonyms_(synonyms), checks_(checks), report_(report) {}
+  DefinitionRecorder(SynonymFile& synonyms, const CheckSet& checks, Report& report,
+                     bool keep_suppressed)
+      : synonyms_(synonyms), checks_(checks), report_(report), keep_suppressed_(keep_suppressed) {}
 
   void definition_line(const DefinitionLine& line) override {
     const std::string_view text = line_text(line.text);
     synonyms_.lines.resize(static_cast<size_t>(line.number));
     synonyms_.lines.back() = text;
+    if (line.kind == DefinitionLine::Kind::comment) {
+      read_suppression(line.number, text);
+      return;
+    }
+    if (line.kind != DefinitionLine::Kind::blank) synonyms_.suppressions.take_line(line.number);
     if (line.kind == DefinitionLine::Kind::rejected) {
       add(Check::rejected_definition, line.number, 1, -1, line.code);
     }
@@ -27,6 +33,23 @@ class DefinitionRecorder final : public DefinitionListener {
     synonyms_.source.synonym_column_of_entry.push_back(static_cast<int64_t>(second) + 2);
   }
 
+  // A comment line, which may hold a suppression.
+  void read_suppression(int64_t number, std::string_view text) {
+    if (!may_hold_suppression(text)) return;
+    ParsedSuppression parsed = parse_suppression(text, 1);
+    if (!parsed.is_suppression) return;
+    synonyms_.suppressions.add(number, text, parsed);
+    if (!checks_.has(Check::bad_suppression)) return;
+    for (const ParsedSuppression::Bad& bad : parsed.bad) {
+      Finding finding;
+      finding.check = Check::bad_suppression;
+      finding.line = number;
+      finding.column = bad.column;
+      set_bad_suppression(finding, static_cast<int64_t>(bad.what), bad.text);
+      report_.add(finding, text);
+    }
+  }
+
   void add(Check check, int64_t line, int64_t column, int32_t entry, int64_t value) {
     if (!checks_.has(check)) return;
     Finding finding;
@@ -36,6 +59,11 @@ class DefinitionRecorder final : public DefinitionListener {
     finding.column = column;
     finding.entry = entry;
     finding.value = value;
+    finding.suppression = synonyms_.suppressions.find(check, line);
+    if (finding.suppression >= 0) {
+      if (!keep_suppressed_) return;
+      finding.suppressed = Suppressed::in_source;
+    }
     const std::string& source = static_cast<size_t>(line) <= synonyms_.lines.size()
                                     ? synonyms_.lines[static_cast<size_t>(line - 1)]
                                     : ignored_line_;
@@ -48,18 +76,20 @@ class DefinitionRecorder final : public DefinitionListener {
   SynonymFile& synonyms_;
   const CheckSet& checks_;
   Report& report_;
+  bool keep_suppressed_;
 };
 
 }  // namespace
 
 IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& synonyms,
-                            const CheckSet& checks, Report& report) {
+                            const CheckSet& checks, Report& report, bool keep_suppressed) {
   synonyms.source.table = &table;
   synonyms.source.line_of_entry.clear();
   synonyms.source.synonym_column_of_entry.clear();
   synonyms.source.target_shared.clear();
   synonyms.lines.clear();
-  DefinitionRecorder recorder(synonyms, checks, report);
+  synonyms.suppressions.reset();
+  DefinitionRecorder recorder(synonyms, checks, report, keep_suppressed);
   if (const IoStatus status = read_synonyms(file, table, &recorder); status != 0) return status;
 
   // Lines behind the last one kalvo reads, with the same record reading.
@@ -69,7 +99,9 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
   for (int64_t number = kMaxDefinitionLines + 1;; ++number) {
     // kalvo never reads these lines, so a failure here is no failure of the file.
     if (read_record(file, line) != 0) break;
+    if (line[0] == '*') recorder.read_suppression(number, line_text(line));
     if (!is_definition_line(line)) continue;
+    synonyms.suppressions.take_line(number);
     if (ignored++ == 0) {
       first_ignored = number;
       recorder.ignored_line_ = line_text(line);
@@ -121,10 +153,13 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
 
 void report_unused_synonyms(const SynonymFile& synonyms,
                             const std::array<int64_t, kMaxSynonyms>& uses, const CheckSet& checks,
-                            FindingSink& report) {
-  if (!checks.has(Check::unused_synonym) || synonyms.source.table == nullptr) return;
+                            FindingSink& report, bool keep_suppressed) {
+  if (synonyms.source.table == nullptr) return;
   const SynonymTable& table = *synonyms.source.table;
-  for (int32_t k = 0; k < table.count; ++k) {
+  const std::vector<SuppressedCheck>& suppressed = synonyms.suppressions.checks();
+  std::vector<bool> used(suppressed.size());
+  for (size_t k = 0; k < suppressed.size(); ++k) used[k] = suppressed[k].used;
+  for (int32_t k = 0; k < table.count && checks.has(Check::unused_synonym); ++k) {
     // An entry whose synonym is its target is kept on purpose and changes nothing anyway.
     if (uses[static_cast<size_t>(k)] != 0 || is_identity(table.entries[static_cast<size_t>(k)])) {
       continue;
@@ -135,7 +170,26 @@ void report_unused_synonyms(const SynonymFile& synonyms,
     finding.line = synonyms.source.line_of_entry[static_cast<size_t>(k)];
     finding.column = 2;
     finding.entry = k;
+    finding.suppression = synonyms.suppressions.find(finding.check, finding.line);
+    if (finding.suppression >= 0) {
+      used[static_cast<size_t>(finding.suppression)] = true;
+      if (!keep_suppressed) continue;
+      finding.suppressed = Suppressed::in_source;
+    }
     report.add(finding, synonyms.lines[static_cast<size_t>(finding.line - 1)]);
+  }
+  if (!checks.has(Check::unused_suppression)) return;
+  for (size_t k = 0; k < suppressed.size(); ++k) {
+    if (used[k] || !checks.has(suppressed[k].check)) continue;
+    Finding finding;
+    finding.file = 0;
+    finding.check = Check::unused_suppression;
+    finding.line = suppressed[k].line;
+    finding.column = suppressed[k].column;
+    finding.value = static_cast<int64_t>(suppressed[k].check);
+    report.add(
+        finding,
+        synonyms.suppressions.directives()[static_cast<size_t>(suppressed[k].directive)].text);
   }
 }
 
