@@ -21,6 +21,7 @@ struct Incoming {
   // Set when the body cannot be read as JSON, or nests too deep: the error answered.
   std::string parse_error;
   ErrorCode parse_code = ErrorCode::parse_error;
+  bool cancelled = false;
 };
 
 Incoming read_incoming(MessageReader& reader) {
@@ -64,36 +65,30 @@ Json cancelled_id(const Json& message) {
 
 bool valid_id(const Json& id) { return id.is_number_integer() || id.is_string(); }
 
+// Whether `message` is a request with `id`.
+bool is_request(const Json& message, const Json& id) {
+  if (!message.is_object() || !message.contains("method")) return false;
+  const auto found = message.find("id");
+  return found != message.end() && *found == id;
+}
+
 class Dispatcher {
  public:
   explicit Dispatcher(Session& session) : session_(session) {}
 
-  void cancel(Json id) { cancelled_.push_back(std::move(id)); }
-  void dispatch(const Json& message);
+  // `cancelled`: a $/cancelRequest for it came while it waited to be answered.
+  void dispatch(const Json& message, bool cancelled);
 
  private:
-  void request(const Json& id, const std::string& method, const Json& params);
+  void request(const Json& id, const std::string& method, const Json& params, bool cancelled);
   void notification(const std::string& method, const Json& params);
   void invalid(const Json& id, std::string_view message) {
     session_.send(error_response(id, ErrorCode::invalid_request, message));
   }
-  bool take_cancelled(const Json& id);
-
   Session& session_;
-  std::vector<Json> cancelled_;
 };
 
-bool Dispatcher::take_cancelled(const Json& id) {
-  for (auto it = cancelled_.begin(); it != cancelled_.end(); ++it) {
-    if (*it == id) {
-      cancelled_.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
-void Dispatcher::dispatch(const Json& message) {
+void Dispatcher::dispatch(const Json& message, bool cancelled) {
   if (!message.is_object()) {
     invalid(nullptr, "a message must be a JSON object");
     return;
@@ -125,21 +120,24 @@ void Dispatcher::dispatch(const Json& message) {
     return;
   }
   const auto params_member = message.find("params");
-  const Json params = params_member != message.end() ? *params_member : Json();
+  // A reference: a didOpen's params hold the whole text.
+  static const Json kNone;
+  const Json& params = params_member != message.end() ? *params_member : kNone;
   if (!params.is_null() && !params.is_object() && !params.is_array()) {
     invalid(id, "params must be an object or an array");
     return;
   }
   const std::string& name = method->get_ref<const std::string&>();
   if (has_id) {
-    request(id, name, params);
+    request(id, name, params, cancelled);
   } else {
     notification(name, params);
   }
 }
 
-void Dispatcher::request(const Json& id, const std::string& method, const Json& params) {
-  if (take_cancelled(id)) {
+void Dispatcher::request(const Json& id, const std::string& method, const Json& params,
+                         bool cancelled) {
+  if (cancelled) {
     session_.send(error_response(id, ErrorCode::request_cancelled, "the request was cancelled"));
     return;
   }
@@ -216,7 +214,16 @@ int serve(ByteSource& input, Session& session) {
   auto take = [&] {
     Incoming incoming = read_incoming(reader);
     if (incoming.outcome.kind == ReadOutcome::Kind::end) ended = true;
-    if (Json id = cancelled_id(incoming.message); !id.is_null()) dispatcher.cancel(std::move(id));
+    // Only a request still waiting is cancelled: editors cancel requests already answered
+    // too, and a later request may take the same id.
+    if (const Json id = cancelled_id(incoming.message); !id.is_null()) {
+      for (Incoming& waiting : queue) {
+        if (!waiting.cancelled && is_request(waiting.message, id)) {
+          waiting.cancelled = true;
+          break;
+        }
+      }
+    }
     queue.push_back(std::move(incoming));
   };
   while (session.state != Session::State::exited && session.connected) {
@@ -241,7 +248,7 @@ int serve(ByteSource& input, Session& session) {
       session.send(error_response(nullptr, incoming.parse_code, incoming.parse_error));
       continue;
     }
-    dispatcher.dispatch(incoming.message);
+    dispatcher.dispatch(incoming.message, incoming.cancelled);
   }
   return session.state == Session::State::exited ? session.exit_status : 1;
 }
