@@ -1,5 +1,6 @@
 #include "check/check_synonym_file.h"
 
+#include <array>
 #include <string_view>
 
 #include "synonyms/read_synonyms.h"
@@ -110,26 +111,50 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
   if (ignored > 0) recorder.add(Check::ignored_definition, first_ignored, 1, -1, ignored);
 
   // An entry whose synonym is its target changes nothing, wherever it stands: no finding
-  // is about one.
-  auto target = [&](int32_t k) { return line_text(table.entries[static_cast<size_t>(k)].target); };
-  auto identity = [&](int32_t k) { return is_identity(table.entries[static_cast<size_t>(k)]); };
+  // is about one. The texts are trimmed once an entry, not once a pair (trimming looks at
+  // the 255 columns, and a table of 100 entries has 4,950 pairs), and cheap tests come
+  // before each comparison of texts: equal targets have the same length and ends, and a
+  // synonym holds a target only where it holds the target's first and last characters.
+  std::array<std::string_view, kMaxSynonyms> targets;
+  std::array<std::string_view, kMaxSynonyms> synonym_texts;
+  std::array<bool, kMaxSynonyms> identities{};
+  std::array<uint32_t, kMaxSynonyms> target_ends{};
+  // Bit c % 64 for each character c of the synonym.
+  std::array<uint64_t, kMaxSynonyms> synonym_characters{};
+  auto bit = [](char c) { return uint64_t{1} << (static_cast<unsigned char>(c) % 64); };
+  for (int32_t k = 0; k < table.count; ++k) {
+    const auto at = static_cast<size_t>(k);
+    targets[at] = line_text(table.entries[at].target);
+    synonym_texts[at] = line_text(table.entries[at].synonym);
+    identities[at] = targets[at] == synonym_texts[at];
+    const std::string_view t = targets[at];
+    target_ends[at] =
+        static_cast<uint32_t>(t.size()) << 16 |
+        (t.empty() ? 0u
+                   : static_cast<uint32_t>(static_cast<unsigned char>(t.front())) << 8 |
+                         static_cast<unsigned char>(t.back()));
+    for (const char c : synonym_texts[at]) synonym_characters[at] |= bit(c);
+  }
+  auto target = [&](int32_t k) { return targets[static_cast<size_t>(k)]; };
+  auto identity = [&](int32_t k) { return identities[static_cast<size_t>(k)]; };
+  auto same_target = [&](int32_t j, int32_t k) {
+    return target_ends[static_cast<size_t>(j)] == target_ends[static_cast<size_t>(k)] &&
+           target(j) == target(k);
+  };
   const auto& lines = synonyms.source.line_of_entry;
   auto& shared = synonyms.source.target_shared;
   shared.assign(static_cast<size_t>(table.count), false);
+  // Each entry whose target an earlier one has too; a finding at the first earlier one
+  // that is no identity, where the entry is none either.
   for (int32_t k = 0; k < table.count; ++k) {
+    bool reported = identity(k);
     for (int32_t j = 0; j < k; ++j) {
-      if (target(j) == target(k)) {
-        shared[static_cast<size_t>(j)] = true;
-        shared[static_cast<size_t>(k)] = true;
-      }
-    }
-  }
-  for (int32_t k = 0; k < table.count; ++k) {
-    if (identity(k)) continue;
-    for (int32_t j = 0; j < k; ++j) {
-      if (!identity(j) && target(j) == target(k)) {
+      if (!same_target(j, k)) continue;
+      shared[static_cast<size_t>(j)] = true;
+      shared[static_cast<size_t>(k)] = true;
+      if (!reported && !identity(j)) {
         recorder.add(Check::duplicate_target, lines[static_cast<size_t>(k)], 2, j, 0);
-        break;
+        reported = true;
       }
     }
   }
@@ -137,10 +162,14 @@ IoStatus check_synonym_file(RecordFile& file, SynonymTable& table, SynonymFile& 
   // A later entry finds its target in the text that an earlier one inserts.
   for (int32_t i = 0; i < table.count; ++i) {
     if (identity(i)) continue;
-    const std::string_view synonym = line_text(table.entries[static_cast<size_t>(i)].synonym);
+    const std::string_view synonym = synonym_texts[static_cast<size_t>(i)];
+    const uint64_t characters = synonym_characters[static_cast<size_t>(i)];
     for (int32_t j = i + 1; j < table.count; ++j) {
-      if (identity(j)) continue;
-      const size_t at = synonym.find(target(j));
+      const std::string_view t = target(j);
+      if (identity(j) || t.size() > synonym.size()) continue;
+      const uint64_t ends = t.empty() ? 0 : bit(t.front()) | bit(t.back());
+      if ((characters & ends) != ends) continue;
+      const size_t at = synonym.find(t);
       if (at == std::string_view::npos) continue;
       recorder.add(Check::chained_synonym, lines[static_cast<size_t>(i)],
                    synonyms.source.synonym_column_of_entry[static_cast<size_t>(i)] +
