@@ -105,5 +105,29 @@ TEST(Serve, ACancelOfARequestAnsweredAlreadyIsPassedOver) {
   }
 }
 
+// Bodies read ahead and handled later: a cancel reaches the request read before it and
+// not yet handled, and none read after it nor one handled already.
+TEST(MessageHandling, ACancelReachesOnlyARequestReadAndNotYetHandled) {
+  std::vector<std::string> written;
+  Session session(
+      [&](std::string_view frame) {
+        written.emplace_back(frame);
+        return true;
+      },
+      [](std::string_view) {});
+  MessageHandling handling(session);
+  handling.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+  handling.handle(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":1}})");
+  const ReadMessage first = handling.read(R"({"jsonrpc":"2.0","id":7,"method":"kalvo/unknown"})");
+  const ReadMessage second = handling.read(R"({"jsonrpc":"2.0","id":7,"method":"kalvo/unknown"})");
+  handling.read(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":7}})");
+  const ReadMessage third = handling.read(R"({"jsonrpc":"2.0","id":1,"method":"kalvo/unknown"})");
+  for (const ReadMessage* message : {&first, &second, &third}) handling.handle(*message);
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_NE(written[1].find(R"("code":-32800)"), std::string::npos) << written[1];
+  EXPECT_NE(written[2].find(R"("code":-32601)"), std::string::npos) << written[2];
+  EXPECT_NE(written[3].find(R"("code":-32601)"), std::string::npos) << written[3];
+}
+
 }  // namespace
 }  // namespace kalvo::lsp
