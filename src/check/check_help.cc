@@ -125,9 +125,11 @@ constexpr CheckHelp kHelp[] = {
      "prog.kvx|C     (no line holds NPOINTS)",
      "Remove the entry or correct its target. Check all files that share the synonym file in "
      "one run: the check only knows the files it is given."},
-    {"A line that kalvo changes has a sequence field: text past the line length that a "
-     "fixed-form compiler never reads, such as the sequence numbers of cards in columns 73 "
-     "to 80. In kalvo's output the field stands in front of the line length, because a "
+    {"A line that kalvo changes has a sequence field: text in columns 73 to 80 that stands "
+     "apart from the statement, such as the sequence numbers of cards, which a fixed-form "
+     "compiler never reads (a statement that runs on past column 72 to be shortened by "
+     "synonyms has none). In kalvo's output the field stands in front of the line length, because "
+     "a "
      "synonym shortened the line or a split at ';' or '%' took away the text in front of "
      "it, or statement text was pushed behind the line length into the field.",
      "Sequence text in front of the line length is read as statement text, so the "
