@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/apply_synonyms.h"
+#include "driver/apply_synonyms_or_stop.h"
 #include "fuzz_support.h"
 #include "io/console.h"
 #include "io/stop.h"
@@ -92,10 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t length = -1;
     try {
       if (form == 0) {
-        kalvo::apply_synonyms(*line, g_table, line_number);
+        kalvo::apply_synonyms_or_stop(*line, g_table, line_number);
       } else {
-        length = kalvo::apply_synonyms(*line, kalvo::trimmed_length(*line), g_table, g_index,
-                                       line_number);
+        length = kalvo::apply_synonyms_or_stop(*line, kalvo::trimmed_length(*line), g_table,
+                                               g_index, line_number);
       }
     } catch (const kalvo::Stop& stop) {
       status = stop.exit_status;

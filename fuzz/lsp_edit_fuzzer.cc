@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "check/check_input.h"
-#include "lsp/checking.h"
-#include "lsp/document_check.h"
-#include "lsp/session.h"
+#include "lsp/diagnostics/document_findings.h"
+#include "lsp/diagnostics/publish.h"
+#include "lsp/session/session.h"
+#include "lsp/session/workspace.h"
 #include "lsp/text_sync.h"
-#include "lsp/workspace.h"
 
 namespace {
 

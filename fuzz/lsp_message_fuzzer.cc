@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "lsp/message_reader.h"
-#include "lsp/server.h"
-#include "lsp/session.h"
+#include "lsp/dispatcher.h"
+#include "lsp/rpc/message_reader.h"
+#include "lsp/session/session.h"
 
 namespace {
 

@@ -21,23 +21,20 @@
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 #endif
 
 #include "driver/program_run.h"
+#include "io/binary_streams.h"
 #include "io/command_line.h"
 #include "io/stop.h"
 
 int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+  // The console and the files carry the same bytes on every system.
+  kalvo::set_binary_standard_streams();
 #ifdef _WIN32
-  // The console and the files carry the same bytes as everywhere else: no LF may turn
-  // into CR LF, and no Ctrl-Z may end a read. The arguments are split from the command
-  // line as it was typed, not as the C runtime would split (or expand) it.
-  _setmode(0, _O_BINARY);
-  _setmode(1, _O_BINARY);
-  _setmode(2, _O_BINARY);
+  // The arguments are split from the command line as it was typed, not as the C runtime
+  // would split (or expand) it.
   kalvo::set_arguments_from_command_line(GetCommandLineA());
 #else
   // A closed pipe on standard output, or a file grown to the size limit, must show up as a

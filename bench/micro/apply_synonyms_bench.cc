@@ -4,7 +4,7 @@
 // first.
 #include <benchmark/benchmark.h>
 
-#include "driver/apply_synonyms.h"
+#include "driver/apply_synonyms_or_stop.h"
 #include "fixtures.h"
 
 namespace kalvo::bench {
@@ -17,7 +17,7 @@ void BM_ApplySynonyms(benchmark::State& state, Shape shape) {
   size_t i = 0;
   for (auto _ : state) {
     scratch = lines[i++ % lines.size()];
-    apply_synonyms(scratch, table, 1);
+    apply_synonyms_or_stop(scratch, table, 1);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -36,7 +36,8 @@ void BM_ApplySynonymsIndexed(benchmark::State& state, Shape shape) {
   size_t i = 0;
   for (auto _ : state) {
     scratch = lines[i++ % lines.size()];
-    benchmark::DoNotOptimize(apply_synonyms(scratch, trimmed_length(scratch), table, index, 1));
+    benchmark::DoNotOptimize(
+        apply_synonyms_or_stop(scratch, trimmed_length(scratch), table, index, 1));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

@@ -13,9 +13,9 @@
 #include "check/line_origins.h"
 #include "check/output_map.h"
 #include "check/report.h"
-#include "driver/apply_synonyms.h"
 #include "editing/split_statements.h"
 #include "io/record_file.h"
+#include "pipeline/apply_synonyms.h"
 #include "synonyms/synonym_table.h"
 
 namespace kalvo {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/apply_synonyms.h"
 #include "line.h"
+#include "pipeline/apply_synonyms.h"
 #include "synonyms/synonym_table.h"
 
 namespace kalvo {

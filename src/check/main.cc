@@ -32,7 +32,6 @@
 //      checked)
 //   3  bad usage
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #else
@@ -44,15 +43,12 @@
 #include <vector>
 
 #include "check/run_check.h"
+#include "io/binary_streams.h"
 #include "io/stop.h"
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // Reports and messages keep their bytes: no LF becomes CR LF, no Ctrl-Z ends a read.
-  _setmode(0, _O_BINARY);
-  _setmode(1, _O_BINARY);
-  _setmode(2, _O_BINARY);
-#endif
+  // Reports and messages keep their bytes.
+  kalvo::set_binary_standard_streams();
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   try {
     return kalvo::run_check(arguments, isatty(1) != 0, stdin, stdout, stderr);

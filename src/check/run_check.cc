@@ -19,7 +19,7 @@
 #include "check/sarif_location.h"
 #include "check/translate_messages.h"
 #include "check/write_report.h"
-#include "driver/program_run.h"
+#include "io/derive_base_name.h"
 #include "io/record_file.h"
 
 #ifndef KALVO_VERSION

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/apply_synonyms.h"
+#include "driver/apply_synonyms_or_stop.h"
 #include "driver/progress_line.h"
 #include "editing/split_statements.h"
 #include "io/console.h"
@@ -64,7 +64,8 @@ void process_lines(RecordFile& input, RecordFile& output, std::string_view base_
       // the columns up to the longest the line grows to on the way, and each one that
       // shortens it blanks the columns it gives up. The split writes none behind its new
       // text, which is never shorter.
-      if (g_index.count != 0) length = apply_synonyms(g_line, length, table, g_index, line_number);
+      if (g_index.count != 0)
+        length = apply_synonyms_or_stop(g_line, length, table, g_index, line_number);
       if (split_statements(g_line, length, kSeparator, kBreakMark, kSeparatorText, kBreakText,
                            length) != 0) {
         write_console_formatted(

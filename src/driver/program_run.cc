@@ -7,6 +7,7 @@
 #include "driver/process_lines.h"
 #include "io/command_line.h"
 #include "io/console.h"
+#include "io/derive_base_name.h"
 #include "io/record_file.h"
 #include "io/same_file.h"
 #include "io/stop.h"

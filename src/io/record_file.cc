@@ -131,7 +131,7 @@ bool is_filler(char c) { return c == '\x1a' || c == '\0'; }
 // time: all of them blanks first, then the data over them, the last chunk of it blended
 // with the blanks; no store reaches behind column 255. `data` must have 255 readable
 // bytes, of which only the first `take` matter.
-// Inlined into each form of read_record, as it was when there was only one.
+// Inlined into each form of read_record, so that each keeps the copy in its own loop.
 [[gnu::always_inline]] inline void fill_line(Line& line, const char* data, size_t take) {
 #if defined(__SSE2__)
   constexpr size_t kLastChunk = kLineWidth - 16;
@@ -258,7 +258,8 @@ template <bool kChecked>
   return false;
 }
 
-// `info` is only looked at when kInfo is set, so that kalvo's own reading stays as it was.
+// `info` is only looked at when kInfo is set: kalvo's own reading, which wants none, pays
+// nothing for it.
 template <bool kInfo>
 [[gnu::always_inline]] inline IoStatus read_record_into(RecordFile& file, Line& line,
                                                         int32_t& columns,

@@ -1,8 +1,8 @@
 // Document sync, settings and diagnostics.
-#include "lsp/handlers.h"
+#include "lsp/handler_table.h"
 
-#include "lsp/checking.h"
-#include "lsp/session.h"
+#include "lsp/diagnostics/publish.h"
+#include "lsp/session/session.h"
 #include "lsp/text_sync.h"
 
 namespace kalvo::lsp {
@@ -17,16 +17,6 @@ void add_core_handlers(HandlerTable& table) {
   table.on_notification("workspace/didChangeConfiguration", configuration_changed);
   table.on_notification("workspace/didChangeWatchedFiles", watched_files_changed);
   table.on_request("textDocument/diagnostic", pull_diagnostics);
-}
-
-const HandlerTable& handler_table() {
-  static const HandlerTable table = [] {
-    HandlerTable built;
-    add_core_handlers(built);
-    add_feature_handlers(built);
-    return built;
-  }();
-  return table;
 }
 
 }  // namespace kalvo::lsp

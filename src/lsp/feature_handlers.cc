@@ -1,8 +1,8 @@
 // The language features: hover, definition, references, code actions, document symbols and
 // inlay hints. Each handler lives in a file of its own; one line here registers it.
-#include "lsp/handlers.h"
+#include "lsp/handler_table.h"
 
-#include "lsp/feature_requests.h"
+#include "lsp/features/feature_requests.h"
 
 namespace kalvo::lsp {
 

@@ -1,9 +1,9 @@
 #include "lsp/lifecycle.h"
 
-#include "lsp/checking.h"
-#include "lsp/session.h"
-#include "lsp/uri.h"
-#include "lsp/workspace.h"
+#include "lsp/diagnostics/publish.h"
+#include "lsp/session/session.h"
+#include "lsp/session/uri.h"
+#include "lsp/session/workspace.h"
 
 #ifndef KALVO_VERSION
 #define KALVO_VERSION "unknown"

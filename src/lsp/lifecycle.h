@@ -1,7 +1,7 @@
 // initialize: what the client offers, what the server declares.
 #pragma once
 
-#include "lsp/json_rpc.h"
+#include "lsp/rpc/json_rpc.h"
 
 namespace kalvo::lsp {
 

@@ -10,20 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
-#include "lsp/run_server.h"
+#include "io/binary_streams.h"
+#include "lsp/stdio_loop.h"
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // Messages keep their bytes: no LF becomes CR LF, no Ctrl-Z ends a read.
-  _setmode(0, _O_BINARY);
-  _setmode(1, _O_BINARY);
-  _setmode(2, _O_BINARY);
-#else
+  // Messages keep their bytes.
+  kalvo::set_binary_standard_streams();
+#ifndef _WIN32
   // A client gone away shows as a failed write, which ends the run, not as a signal.
   std::signal(SIGPIPE, SIG_IGN);
 #endif

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "lsp/checking.h"
-#include "lsp/protocol.h"
-#include "lsp/session.h"
+#include "lsp/diagnostics/publish.h"
+#include "lsp/session/protocol.h"
+#include "lsp/session/session.h"
 
 namespace kalvo::lsp {
 

@@ -1,7 +1,7 @@
 // didOpen, didChange, didSave, didClose: the document store kept as the editor has it.
 #pragma once
 
-#include "lsp/json_rpc.h"
+#include "lsp/rpc/json_rpc.h"
 
 namespace kalvo::lsp {
 

@@ -1,0 +1,49 @@
+// kalvo-check's findings on a document, kept record by record and checked again after an
+// edit only as far as the edit can reach.
+//
+// A record is checked the way kalvo-check checks it, but what the checker finds in it can
+// depend on the records before it: a character or Hollerith constant, and the statement it
+// stands in, go on in continuation lines. A record that begins a statement whatever stands
+// before it (its label field, with all synonyms applied, is blank or digits and its
+// column 6 a blank or 0) cuts that dependence: the checker reads it, and everything behind
+// it, alike whatever came first. So after an edit the records from the last such record in
+// front of the edit up to the first one behind it are checked again, as a text of their
+// own, and the rest keep their findings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "lsp/session/document_store.h"
+#include "lsp/session/workspace.h"
+
+namespace kalvo::lsp {
+
+// Checks the whole document.
+void check_document(const Document& document, SynonymState& synonyms, RecordFile& scratch,
+                    DocumentFindings& check);
+
+// What an edit takes away, found before it is made.
+struct EditWindow {
+  // The records checked again: [first, end) before the edit.
+  int64_t first = 1;
+  int64_t end = 1;
+  int64_t records_before = 0;
+  std::array<int64_t, kMaxSynonyms> uses{};
+};
+
+// Before `removed` bytes at `offset` are replaced.
+EditWindow prepare_edit(const Document& before, const DocumentFindings& check, size_t offset,
+                        size_t removed, SynonymState& synonyms, RecordFile& scratch);
+
+// After the edit: the window checked again and its findings put in place.
+void finish_edit(const Document& after, const EditWindow& window, SynonymState& synonyms,
+                 RecordFile& scratch, DocumentFindings& check);
+
+// Whether the record in `line` (`columns` of data) begins a statement whatever stands
+// before it, with the table of `synonyms` and the line length (0 for none).
+bool starts_statement(Line line, int32_t columns, const SynonymState& synonyms,
+                      int32_t line_length);
+
+}  // namespace kalvo::lsp

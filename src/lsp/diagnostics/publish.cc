@@ -1,0 +1,483 @@
+#include "lsp/diagnostics/publish.h"
+
+#include <filesystem>
+#include <set>
+
+#include "lsp/diagnostics/document_findings.h"
+#include "lsp/diagnostics/to_json.h"
+#include "lsp/rpc/message_reader.h"
+#include "lsp/session/protocol.h"
+#include "lsp/session/session.h"
+#include "lsp/session/synonym_files.h"
+#include "lsp/session/uri.h"
+#include "lsp/session/workspace.h"
+
+namespace kalvo::lsp {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::string file_name(const std::string& path) { return fs::path(path).filename().string(); }
+
+Workspace& workspace_of(Session& session) { return *session.workspace; }
+
+// The open document of a path, if any.
+Document* open_document_at(Session& session, const std::string& path) {
+  if (path.empty()) return nullptr;
+  for (const auto& [uri, document] : session.documents.all()) {
+    if (document.path == path) return session.documents.find(uri);
+  }
+  return nullptr;
+}
+
+bool file_exists(Session& session, const std::string& path) {
+  if (open_document_at(session, path) != nullptr) return true;
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+std::string synonym_path_for(Session& session, const std::string& document_path) {
+  return synonym_file_for(document_path, session.workspace_folder,
+                          workspace_of(session).settings.synonyms,
+                          [&](const std::string& path) { return file_exists(session, path); });
+}
+
+void show_once(Session& session, const std::string& text) {
+  Workspace& workspace = workspace_of(session);
+  if (!workspace.shown.insert(text).second) return;
+  session.log(MessageType::warning, text);
+  session.show(MessageType::warning, text);
+}
+
+// The state of a synonym file, read now if it is not read yet or has changed.
+SynonymState& synonyms_at(Session& session, const std::string& path) {
+  Workspace& workspace = workspace_of(session);
+  std::unique_ptr<SynonymState>& slot = workspace.synonym_files[path];
+  if (slot == nullptr || slot->stale) {
+    const Document* open = open_document_at(session, path);
+    std::string uri = open != nullptr ? open->uri
+                      : path.empty()  ? std::string()
+                                      : uri_of_path(path);
+    std::unique_ptr<SynonymState> read = read_synonym_state(
+        path, open != nullptr ? &open->text : nullptr, std::move(uri), workspace.settings,
+        *workspace.scratch, synonym_file_name(path, session.workspace_folder));
+    // Read to the same effect: the documents keep their checks.
+    if (slot != nullptr && slot->text == read->text && slot->uri == read->uri &&
+        slot->problem == read->problem) {
+      slot->stale = false;
+      return *slot;
+    }
+    slot = std::move(read);
+    slot->generation = workspace.next_generation++;
+    if (!slot->problem.empty()) {
+      show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+    }
+  }
+  return *slot;
+}
+
+// A client that declares pull diagnostics pulls them for every document it opened with
+// the server, and keeps what it pulls apart from what is pushed to it (VS Code and Neovim
+// both do): a push as well would show each finding twice. Such a client is pushed only the
+// findings on files it has not opened (a synonym file that is not open), and is asked to
+// pull again where findings changed without an edit of its own.
+bool client_pulls(const Session& session) {
+  const Json* pull = session.client_capability({"textDocument", "diagnostic"});
+  return pull != nullptr && pull->is_object();
+}
+
+void pull_again_later(Session& session) {
+  if (client_pulls(session)) workspace_of(session).pull_again = true;
+}
+
+// workspace/diagnostic/refresh, once for everything changed while one message was handled.
+void ask_to_pull_again(Session& session) {
+  Workspace& workspace = workspace_of(session);
+  if (!workspace.pull_again) return;
+  workspace.pull_again = false;
+  const Json* refresh = session.client_capability({"workspace", "diagnostics", "refreshSupport"});
+  if (refresh != nullptr && *refresh == true) {
+    session.request("workspace/diagnostic/refresh", nullptr, nullptr);
+  }
+}
+
+// `edited`: the client changed or opened the document itself, so a client that pulls
+// pulls it without being asked.
+void publish_document(Session& session, const Document& document, bool edited) {
+  Workspace& workspace = workspace_of(session);
+  const auto found = workspace.checks.find(document.uri);
+  if (found == workspace.checks.end()) return;
+  if (client_pulls(session)) {
+    if (!edited) workspace.pull_again = true;
+    return;
+  }
+  DocumentFindings& check = found->second;
+  std::string diagnostics;
+  append_document_diagnostics(diagnostics, document, check,
+                              *workspace.synonym_files[check.synonyms], session.encoding);
+  session.send_body(publish_body(document.uri, document.version, diagnostics));
+}
+
+// The substitutions of a file of the workspace folder that is not open.
+const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
+  Workspace& workspace = workspace_of(session);
+  WorkspaceFile& file = workspace.workspace_files[path];
+  // Which synonym file it uses changes only with the files there are and the settings,
+  // which clear what is known.
+  if (!file.resolved) {
+    file.synonyms = synonym_path_for(session, path);
+    file.resolved = true;
+  }
+  const auto state = workspace.synonym_files.find(file.synonyms);
+  if (state == workspace.synonym_files.end()) return nullptr;
+  if (file.generation != state->second->generation) {
+    file.generation = state->second->generation;
+    file.uses.fill(0);
+    Document document;
+    std::string problem;
+    if (read_whole_file(path, kMaxMessageBytes, document.text, problem)) {
+      document.lines = index_lines(document.text);
+      DocumentFindings check;
+      check_document(document, *state->second, *workspace.scratch, check);
+      file.uses = check.uses;
+    }
+  }
+  return &file;
+}
+
+void scan_workspace(Session& session) {
+  Workspace& workspace = workspace_of(session);
+  if (workspace.workspace_scanned || session.workspace_folder.empty()) return;
+  workspace.workspace_scanned = true;
+  for (const std::string& path : workspace_sources(session.workspace_folder)) {
+    workspace.workspace_files[path];
+  }
+}
+
+// The findings on a synonym file: its own, and unused-synonym over the open documents and
+// the .kvx files of the workspace folder that use it.
+void publish_synonyms(Session& session, SynonymState& state) {
+  Workspace& workspace = workspace_of(session);
+  if (state.path.empty()) return;
+  Report report = state.report;
+  if (workspace.settings.check.checks.has(Check::unused_synonym)) {
+    std::array<int64_t, kMaxSynonyms> uses{};
+    std::set<std::string> open_paths;
+    for (const auto& [uri, check] : workspace.checks) {
+      const Document* document = session.documents.find(uri);
+      if (document != nullptr) open_paths.insert(document->path);
+      if (check.synonyms != state.path) continue;
+      for (size_t k = 0; k < uses.size(); ++k) uses[k] += check.uses[k];
+    }
+    scan_workspace(session);
+    for (auto& [path, ignored] : workspace.workspace_files) {
+      if (open_paths.count(path) != 0) continue;
+      const WorkspaceFile* file = workspace_file(session, path);
+      if (file == nullptr || file->synonyms != state.path) continue;
+      for (size_t k = 0; k < uses.size(); ++k) uses[k] += file->uses[k];
+    }
+    report_unused_synonyms(state.file, uses, workspace.settings.check.checks, report);
+    report.sort();
+  }
+  std::string diagnostics;
+  append_synonym_diagnostics(diagnostics, state, report.findings, session.encoding);
+  const Document* open = open_document_at(session, state.path);
+  // Sent again only when it changed, or to go with a new version of the open file; none
+  // at all while there never was a finding.
+  const std::string body = publish_body(
+      state.uri, open != nullptr ? std::optional<int64_t>(open->version) : std::nullopt,
+      diagnostics);
+  // What a pull of the file answers. Only findings are kept; a new version of the open file
+  // alone is no change.
+  const auto computed = workspace.synonym_diagnostics.find(state.uri);
+  const bool changed = computed == workspace.synonym_diagnostics.end()
+                           ? diagnostics != "[]"
+                           : computed->second != diagnostics;
+  if (diagnostics == "[]") {
+    if (computed != workspace.synonym_diagnostics.end()) {
+      workspace.synonym_diagnostics.erase(computed);
+    }
+  } else {
+    workspace.synonym_diagnostics[state.uri] = diagnostics;
+  }
+  // What is pushed: none to a client that pulls the open file itself.
+  const bool pulled = open != nullptr && client_pulls(session);
+  if (pulled && changed) pull_again_later(session);
+  const bool shown = !pulled && diagnostics != "[]";
+  const auto last = workspace.pushed_synonym_diagnostics.find(state.uri);
+  if (last == workspace.pushed_synonym_diagnostics.end() ? !shown : shown && last->second == body) {
+    return;
+  }
+  // An empty list is sent once and then is nothing to clear.
+  if (!shown) {
+    workspace.pushed_synonym_diagnostics.erase(last);
+    session.send_body(diagnostics == "[]" ? body : publish_body(state.uri, std::nullopt, "[]"));
+    return;
+  }
+  workspace.pushed_synonym_diagnostics[state.uri] = body;
+  session.send_body(body);
+}
+
+bool is_synonym_document(Session& session, const Document& document) {
+  if (document.path.empty()) return false;
+  if (file_name(document.path) == kSynonymFileName) return true;
+  const Workspace& workspace = workspace_of(session);
+  if (workspace.synonym_files.count(document.path) != 0) return true;
+  return !workspace.settings.synonyms.empty() &&
+         synonym_path_for(session, document.path) == document.path;
+}
+
+// Every document checked with the synonym file it uses now; those whose file changed (or
+// `all`) checked whole again and published, and every synonym file's findings published.
+// `edited`: the document the client has just opened, if any.
+void refresh(Session& session, bool all, std::string_view edited = {}) {
+  Workspace& workspace = workspace_of(session);
+  std::set<std::string> used;
+  for (const auto& [uri, document] : session.documents.all()) {
+    if (is_synonym_document(session, document)) used.insert(document.path);
+    if (!is_checked(document)) continue;
+    const std::string path = synonym_path_for(session, document.path);
+    used.insert(path);
+    SynonymState& state = synonyms_at(session, path);
+    DocumentFindings& check = workspace.checks[uri];
+    if (!all && check.synonyms == path && check.generation == state.generation) continue;
+    check.synonyms = path;
+    check.generation = state.generation;
+    check_document(document, state, *workspace.scratch, check);
+    publish_document(session, document, uri == edited);
+  }
+  std::set<std::string> used_uris;
+  for (const std::string& path : used) used_uris.insert(synonyms_at(session, path).uri);
+  for (auto it = workspace.synonym_files.begin(); it != workspace.synonym_files.end();) {
+    it = used.count(it->first) != 0 ? std::next(it) : workspace.synonym_files.erase(it);
+  }
+  // Synonym files no longer used, or under another URI: their findings cleared.
+  for (auto it = workspace.synonym_diagnostics.begin();
+       it != workspace.synonym_diagnostics.end();) {
+    it = used_uris.count(it->first) != 0 ? std::next(it) : workspace.synonym_diagnostics.erase(it);
+  }
+  for (auto it = workspace.pushed_synonym_diagnostics.begin();
+       it != workspace.pushed_synonym_diagnostics.end();) {
+    if (used_uris.count(it->first) != 0) {
+      ++it;
+      continue;
+    }
+    session.send_body(publish_body(it->first, std::nullopt, "[]"));
+    it = workspace.pushed_synonym_diagnostics.erase(it);
+  }
+  for (auto& [path, state] : workspace.synonym_files) publish_synonyms(session, *state);
+  ask_to_pull_again(session);
+}
+
+void mark_stale(Session& session, const std::string& path) {
+  Workspace& workspace = workspace_of(session);
+  if (const auto found = workspace.synonym_files.find(path);
+      found != workspace.synonym_files.end()) {
+    found->second->stale = true;
+  }
+}
+
+}  // namespace
+
+bool is_checked(const Document& document) {
+  if (document.language_id == "kvx") return true;
+  std::string_view uri = document.uri;
+  if (const size_t end = uri.find_first_of("?#"); end != std::string_view::npos) {
+    uri = uri.substr(0, end);
+  }
+  return ends_with(uri, ".kvx");
+}
+
+void document_opened(Session& session, Document& document) {
+  Workspace& workspace = workspace_of(session);
+  workspace.checks.erase(document.uri);
+  // A synonym file now read from the editor, which may be one the disk does not have.
+  if (is_synonym_document(session, document)) {
+    mark_stale(session, document.path);
+    workspace.workspace_files.clear();
+    workspace.workspace_scanned = false;
+  }
+  refresh(session, false, document.uri);
+}
+
+void change_document(Session& session, Document& document, const std::optional<TextRange>& range,
+                     std::string_view text) {
+  Workspace& workspace = workspace_of(session);
+  const auto found = workspace.checks.find(document.uri);
+  if (found == workspace.checks.end()) {
+    DocumentStore::change(document, range, text, session.encoding);
+    return;
+  }
+  DocumentFindings& check = found->second;
+  SynonymState& state = *workspace.synonym_files[check.synonyms];
+  const TextEdit edit = DocumentStore::edit_of(document, range, text.size(), session.encoding);
+  const EditWindow window =
+      prepare_edit(document, check, edit.offset, edit.removed, state, *workspace.scratch);
+  DocumentStore::change(document, range, text, session.encoding);
+  finish_edit(document, window, state, *workspace.scratch, check);
+}
+
+void document_changed(Session& session, Document& document) {
+  Workspace& workspace = workspace_of(session);
+  if (is_synonym_document(session, document)) {
+    mark_stale(session, document.path);
+    refresh(session, false);
+  }
+  if (workspace.checks.count(document.uri) == 0) return;
+  publish_document(session, document, true);
+  const DocumentFindings& check = workspace.checks[document.uri];
+  if (workspace.settings.check.checks.has(Check::unused_synonym)) {
+    publish_synonyms(session, *workspace.synonym_files[check.synonyms]);
+  }
+  ask_to_pull_again(session);
+}
+
+void document_closed(Session& session, const std::string& uri, const std::string& path) {
+  Workspace& workspace = workspace_of(session);
+  if (workspace.checks.erase(uri) != 0) {
+    session.send_body(publish_body(uri, std::nullopt, "[]"));
+  }
+  // A synonym file closed unsaved is read from the disk again (or is gone), and a .kvx
+  // file closed counts as the workspace folder's file again.
+  mark_stale(session, path);
+  workspace.workspace_files.clear();
+  workspace.workspace_scanned = false;
+  refresh(session, false);
+}
+
+namespace {
+
+// The files the client is asked to watch: every kalvo.syn and .kvx file, and the synonym
+// file the settings name. Registered again (the old registration taken back first) when
+// the settings name another, so that its changes on disk are told too.
+void register_watchers(Session& session) {
+  Workspace& workspace = workspace_of(session);
+  if (!workspace.watching) return;
+  std::vector<std::string> globs{"**/kalvo.syn", "**/*.kvx"};
+  if (!workspace.settings.synonyms.empty()) {
+    const std::string name = file_name(workspace.settings.synonyms);
+    if (name != kSynonymFileName) globs.push_back("**/" + name);
+  }
+  if (globs == workspace.watched_globs) return;
+  constexpr std::string_view kId = "kalvo-watched-files";
+  constexpr std::string_view kMethod = "workspace/didChangeWatchedFiles";
+  if (!workspace.watched_globs.empty()) {
+    // The protocol spells the member so.
+    session.request("client/unregisterCapability",
+                    Json{{"unregisterations", Json::array({{{"id", kId}, {"method", kMethod}}})}},
+                    nullptr);
+  }
+  Json watchers = Json::array();
+  for (const std::string& glob : globs) watchers.push_back({{"globPattern", glob}});
+  workspace.watched_globs = std::move(globs);
+  session.request("client/registerCapability",
+                  Json{{"registrations",
+                        Json::array({{{"id", kId},
+                                      {"method", kMethod},
+                                      {"registerOptions", {{"watchers", std::move(watchers)}}}}})}},
+                  nullptr);
+}
+
+}  // namespace
+
+void settings_received(Session& session, const Json& settings) {
+  if (settings.is_null()) return;
+  Workspace& workspace = workspace_of(session);
+  ParsedSettings parsed = parse_settings(settings);
+  for (const std::string& problem : parsed.problems) show_once(session, problem);
+  if (parsed.settings == workspace.settings) return;
+  workspace.settings = std::move(parsed.settings);
+  register_watchers(session);
+  // Read again with the new checks.
+  workspace.synonym_files.clear();
+  workspace.workspace_files.clear();
+  workspace.workspace_scanned = false;
+  refresh(session, true);
+}
+
+void session_initialized(Session& session) {
+  Workspace& workspace = workspace_of(session);
+  if (const Json* configuration = session.client_capability({"workspace", "configuration"});
+      configuration != nullptr && *configuration == true) {
+    workspace.configuration_requests = true;
+    session.request("workspace/configuration",
+                    Json{{"items", Json::array({{{"section", "kalvo"}}})}},
+                    [](Session& answered, const Json& result) {
+                      if (result.is_array() && !result.empty()) {
+                        settings_received(answered, result.front());
+                      }
+                    });
+  }
+  if (const Json* watching =
+          session.client_capability({"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+      watching != nullptr && *watching == true) {
+    workspace.watching = true;
+    register_watchers(session);
+  }
+}
+
+void configuration_changed(Session& session, const Json& params) {
+  const Json* settings = optional_member(params, "settings");
+  const Json* kalvo = settings != nullptr ? optional_member(*settings, "kalvo") : nullptr;
+  if (kalvo != nullptr) {
+    settings_received(session, *kalvo);
+    return;
+  }
+  if (workspace_of(session).configuration_requests) {
+    session.request("workspace/configuration",
+                    Json{{"items", Json::array({{{"section", "kalvo"}}})}},
+                    [](Session& answered, const Json& result) {
+                      if (result.is_array() && !result.empty()) {
+                        settings_received(answered, result.front());
+                      }
+                    });
+  }
+}
+
+void watched_files_changed(Session& session, const Json& params) {
+  Workspace& workspace = workspace_of(session);
+  const Json* changes = optional_member(object_params(params), "changes");
+  if (changes == nullptr || !changes->is_array()) {
+    throw RpcError(ErrorCode::invalid_params, "params.changes must be an array");
+  }
+  bool any = false;
+  for (const Json& change : *changes) {
+    const Json* uri = optional_member(change, "uri");
+    if (uri == nullptr || !uri->is_string()) continue;
+    const std::string path = path_of_uri(uri->get<std::string>());
+    if (path.empty()) continue;
+    any = true;
+    mark_stale(session, path);
+    // A .kvx file changed, made or deleted in the workspace folder: looked at again.
+    if (ends_with(path, ".kvx")) {
+      workspace.workspace_files.clear();
+      workspace.workspace_scanned = false;
+    }
+  }
+  // A kalvo.syn made or deleted may change which file a document uses.
+  if (any) refresh(session, false);
+}
+
+Json pull_diagnostics(Session& session, const Json& params) {
+  Workspace& workspace = workspace_of(session);
+  const std::string_view uri = document_uri(params);
+  std::string diagnostics = "[]";
+  const Document* document = session.documents.find(uri);
+  if (const auto found = workspace.checks.find(uri);
+      document != nullptr && found != workspace.checks.end()) {
+    diagnostics.clear();
+    append_document_diagnostics(diagnostics, *document, found->second,
+                                *workspace.synonym_files[found->second.synonyms], session.encoding);
+  } else if (const auto published = workspace.synonym_diagnostics.find(std::string(uri));
+             published != workspace.synonym_diagnostics.end()) {
+    // The synonym file's findings as last checked.
+    return Json{{"kind", "full"}, {"items", Json::parse(published->second)}};
+  }
+  return Json{{"kind", "full"}, {"items", Json::parse(diagnostics)}};
+}
+
+}  // namespace kalvo::lsp

@@ -1,0 +1,41 @@
+// kalvo-check's findings as the protocol's diagnostics: the range of the text each is
+// about, error where kalvo would stop and warning otherwise, the check's name as code,
+// "kalvo-check" as source, its message, and the definition line of the entry involved.
+//
+// Written as JSON text directly: a document can hold thousands of findings, and they are
+// published after every change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/report.h"
+#include "lsp/session/document_store.h"
+#include "lsp/session/positions.h"
+#include "lsp/session/workspace.h"
+
+namespace kalvo::lsp {
+
+// The diagnostics array of a checked document.
+// The records' diagnostics are made once and kept in the check.
+void append_document_diagnostics(std::string& out, const Document& document,
+                                 DocumentFindings& check, SynonymState& synonyms,
+                                 PositionEncoding encoding);
+
+// The diagnostics array of a synonym file: `findings` are about its lines.
+void append_synonym_diagnostics(std::string& out, SynonymState& synonyms,
+                                const std::vector<Finding>& findings, PositionEncoding encoding);
+
+// The body of a textDocument/publishDiagnostics notification.
+std::string publish_body(std::string_view uri, std::optional<int64_t> version,
+                         std::string_view diagnostics);
+
+// `text` as a JSON string. The editor's text is UTF-8, so bytes from 0x80 go in as they
+// are; only quotes, backslashes and control characters are escaped. (kalvo-check's SARIF
+// writer has its own, which also reads text that is not UTF-8.)
+void append_utf8_json_string(std::string& out, std::string_view text);
+
+}  // namespace kalvo::lsp

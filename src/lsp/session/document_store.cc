@@ -1,0 +1,57 @@
+#include "lsp/session/document_store.h"
+
+#include <algorithm>
+
+#include "lsp/session/uri.h"
+
+namespace kalvo::lsp {
+
+Document& DocumentStore::open(std::string uri, std::string language_id, int64_t version,
+                              std::string text) {
+  Document document;
+  document.path = path_of_uri(uri);
+  document.uri = std::move(uri);
+  document.language_id = std::move(language_id);
+  document.version = version;
+  document.text = std::move(text);
+  document.lines = index_lines(document.text);
+  auto [place, added] = documents_.insert_or_assign(document.uri, std::move(document));
+  (void)added;
+  return place->second;
+}
+
+Document* DocumentStore::find(std::string_view uri) {
+  const auto found = documents_.find(uri);
+  return found == documents_.end() ? nullptr : &found->second;
+}
+
+const Document* DocumentStore::find(std::string_view uri) const {
+  const auto found = documents_.find(uri);
+  return found == documents_.end() ? nullptr : &found->second;
+}
+
+bool DocumentStore::close(std::string_view uri) {
+  const auto found = documents_.find(uri);
+  if (found == documents_.end()) return false;
+  documents_.erase(found);
+  return true;
+}
+
+TextEdit DocumentStore::edit_of(const Document& document, const std::optional<TextRange>& range,
+                                size_t inserted, PositionEncoding encoding) {
+  if (!range) return {0, document.text.size(), inserted};
+  size_t start = offset_of(document.text, document.lines, range->start, encoding);
+  size_t end = offset_of(document.text, document.lines, range->end, encoding);
+  if (end < start) std::swap(start, end);
+  return {start, end - start, inserted};
+}
+
+TextEdit DocumentStore::change(Document& document, const std::optional<TextRange>& range,
+                               std::string_view text, PositionEncoding encoding) {
+  const TextEdit edit = edit_of(document, range, text.size(), encoding);
+  document.text.replace(edit.offset, edit.removed, text);
+  document.lines = index_lines(document.text);
+  return edit;
+}
+
+}  // namespace kalvo::lsp

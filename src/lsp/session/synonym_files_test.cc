@@ -1,0 +1,68 @@
+#include "lsp/session/synonym_files.h"
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lsp/session/uri.h"
+
+namespace kalvo::lsp {
+namespace {
+
+TEST(SynonymFileFor, TheSettingElseBesideTheDocumentElseAboveItInsideTheWorkspace) {
+  const std::set<std::string> files = {"/w/kalvo.syn", "/w/a/kalvo.syn", "/kalvo.syn",
+                                       "/other/kalvo.syn"};
+  const auto exists = [&](const std::string& path) { return files.count(path) != 0; };
+  struct Case {
+    const char* document;
+    const char* workspace;
+    const char* setting;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/w/a/prog.kvx", "/w", "", "/w/a/kalvo.syn"},
+      {"/w/a/b/c/prog.kvx", "/w", "", "/w/a/kalvo.syn"},
+      {"/w/d/prog.kvx", "/w", "", "/w/kalvo.syn"},
+      {"/w/d/prog.kvx", "/w/", "", "/w/kalvo.syn"},
+      // Never above the workspace folder, nor above the document outside it.
+      {"/w/d/prog.kvx", "/w/d", "", ""},
+      {"/elsewhere/x/prog.kvx", "/w", "", ""},
+      {"/other/prog.kvx", "/w", "", "/other/kalvo.syn"},
+      {"/elsewhere/prog.kvx", "", "", ""},
+      // The setting, even for a file that is not there.
+      {"/w/a/prog.kvx", "/w", "syn/named.syn", "/w/syn/named.syn"},
+      {"/w/a/prog.kvx", "/w", "../up.syn", "/up.syn"},
+      {"/w/a/prog.kvx", "/w", "/abs/x.syn", "/abs/x.syn"},
+      {"/w/a/prog.kvx", "", "named.syn", "/w/a/named.syn"},
+      {"", "/w", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(synonym_file_for(c.document, c.workspace, c.setting, exists), c.expected)
+        << c.document << " in " << c.workspace << " with '" << c.setting << "'";
+  }
+}
+
+TEST(Uri, FileUrisAndPaths) {
+  struct Case {
+    const char* uri;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"file:///w/a%20b/prog.kvx", "/w/a b/prog.kvx"},
+      {"file://localhost/w/x.kvx", "/w/x.kvx"},
+      {"FILE:///w/x.kvx", "/w/x.kvx"},
+      {"file:///w/%C3%A9.kvx", "/w/\xc3\xa9.kvx"},
+      {"file:///w/x.kvx?query#part", "/w/x.kvx"},
+      {"file://otherhost/w/x.kvx", ""},
+      {"untitled:Untitled-1", ""},
+      {"file:///w/%00x", ""},
+      {"file:relative", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(path_of_uri(c.uri), c.path) << c.uri;
+  EXPECT_EQ(uri_of_path("/w/a b/\xc3\xa9%.kvx"), "file:///w/a%20b/%C3%A9%25.kvx");
+  EXPECT_EQ(path_of_uri(uri_of_path("/w/a b/\xc3\xa9%.kvx")), "/w/a b/\xc3\xa9%.kvx");
+}
+
+}  // namespace
+}  // namespace kalvo::lsp
