@@ -142,6 +142,14 @@ constexpr CheckHelp kHelp[] = {
      "Take the sequence numbers off the lines that synonyms or splits change, or keep the "
      "statement's length so that the field stays behind the line length; join statements "
      "with ';' only on lines without sequence numbers."},
+    {"The source begins with the three bytes of a UTF-8 byte order mark (EF BB BF), which "
+     "some editors write in front of a file. kalvo reads them as the first three columns of "
+     "the first line.",
+     "The first line's columns move three to the right: a comment line or a line that kalvo "
+     "drops ('*:') is neither, its synonyms and splits apply, and its label and statement "
+     "stand in other columns of the .for file than the source shows.",
+     "prog.kvx|<BOM>C     A COMMENT; KALVO SPLITS IT",
+     "Save the source without a byte order mark (as UTF-8 without BOM, or as ASCII)."},
 };
 static_assert(std::size(kHelp) == kCheckCount, "every check needs its help");
 

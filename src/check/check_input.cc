@@ -134,6 +134,10 @@ IoStatus InputChecker::check(RecordFile& file, int32_t file_index, FindingSink* 
       add(Check::long_line, record, kLineWidth + 1, -1, info.data_length);
     }
     if (info.cr_column > 0) add(Check::cr_in_line, record, info.cr_column, -1, 0);
+    if (record == 1 && begins_with_byte_order_mark(std::string_view(
+                           line_.data(), static_cast<size_t>(std::min(columns, 3))))) {
+      add(Check::byte_order_mark, record, 1, -1, 0);
+    }
 
     if (is_comment(line_[0])) {
       write_output(record, line_, columns, false);

@@ -26,9 +26,10 @@ enum class Check : uint8_t {
   inside_identifier,
   unused_synonym,
   sequence_field,
+  byte_order_mark,
 };
 
-inline constexpr size_t kCheckCount = 16;
+inline constexpr size_t kCheckCount = 17;
 
 struct CheckInfo {
   std::string_view name;

@@ -17,7 +17,9 @@ class DefinitionRecorder final : public DefinitionListener {
     synonyms_.lines.resize(static_cast<size_t>(line.number));
     synonyms_.lines.back() = text;
     if (line.kind == DefinitionLine::Kind::rejected) {
-      add(Check::rejected_definition, line.number, 1, -1, line.code);
+      add(Check::rejected_definition, line.number, 1, -1,
+          rejection_value(line.code, text.empty() ? ' ' : text[0],
+                          line.number == 1 && begins_with_byte_order_mark(text)));
     }
     if (line.kind != DefinitionLine::Kind::accepted) return;
     // The synonym begins behind the second delimiter, wherever the target's own trailing

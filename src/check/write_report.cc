@@ -389,7 +389,22 @@ void ReportWriter::write_gcc(const Finding& f) {
   out_ += " [-W";
   out_ += check_info(f.check).name;
   out_ += "]\n";
-  if (!setup_.show_sources) return;
+  if (setup_.show_sources) append_source_and_caret(f);
+  // The note's place goes in front of its text, which is only known once written.
+  message_.clear();
+  NotePlace place;
+  if (!append_finding_note(message_, f, *setup_.synonyms, held_source_, place)) return;
+  out_ += setup_.files[static_cast<size_t>(place.file)];
+  out_ += ':';
+  append_number(out_, place.line);
+  out_ += ':';
+  append_number(out_, place.column);
+  out_ += ": note: ";
+  out_ += message_;
+  out_ += '\n';
+}
+
+void ReportWriter::append_source_and_caret(const Finding& f) {
   // The line as it was read; control bytes would upset the terminal, so they show as '?',
   // keeping the caret under its column. Tabs stay, in both lines.
   const std::string_view source = held_source_;

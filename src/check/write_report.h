@@ -91,6 +91,7 @@ class ReportWriter final : public FindingSink {
  private:
   void write_held();
   void write_gcc(const Finding& f);
+  void append_source_and_caret(const Finding& f);
   void write_sarif(const Finding& f);
   void write_out(bool all);
   void flush_out();

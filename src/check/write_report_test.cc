@@ -70,6 +70,7 @@ TEST(ReportWriter, GivesEachLineItsFindingsInColumnOrderAsSoonAsTheLineIsDone) {
   EXPECT_EQ(writer.text().substr(writer.text().find("a.kvx:5:")),
             "a.kvx:5:7: warning: the statement behind ';' begins with the digit '1', so the "
             "compiler reads its line as a continuation line [-Wtab-continuation]\n"
+            "a.kvx:5:7: note: a label cannot follow ';': give this statement a line of its own\n"
             "kalvo.syn:3:2: warning: synonym 'SQ' replaces nothing in the checked files "
             "[-Wunused-synonym]\n");
 }
