@@ -107,6 +107,8 @@ class ReportWriter final : public FindingSink {
   // location in a file, up to its line.
   std::array<std::string, kCheckCount> result_start_;
   std::vector<std::string> file_start_;
+  // SARIF: a related location in the synonym file, up to its line.
+  std::string related_start_;
   // SARIF: the held line as a JSON string, and its part of the fingerprints.
   std::string snippet_;
   uint64_t line_hash_ = 0;
