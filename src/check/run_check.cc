@@ -68,8 +68,8 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kStatuses =
     "\n"
-    "Exit status: 0 nothing found, 1 findings, 2 a named file could not be read,\n"
-    "3 bad usage.\n";
+    "Exit status: 0 nothing found, 1 findings, 2 a file could not be read (an unreadable\n"
+    "kalvo.syn too: kalvo would run without synonyms), 3 bad usage.\n";
 
 std::string usage() {
   std::string text(kUsage);
