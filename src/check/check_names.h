@@ -27,9 +27,11 @@ enum class Check : uint8_t {
   unused_synonym,
   sequence_field,
   byte_order_mark,
+  bad_suppression,
+  unused_suppression,
 };
 
-inline constexpr size_t kCheckCount = 17;
+inline constexpr size_t kCheckCount = 19;
 
 struct CheckInfo {
   std::string_view name;

@@ -189,9 +189,8 @@ void translate_message_line(std::string_view message, const MessageTranslation& 
     if (extension == std::string_view::npos && run_time == std::string_view::npos) break;
     const bool place = run_time < extension;
     const size_t found = place ? run_time : extension;
-    const size_t behind =
-        place ? translate_run_time_place(message, from, found, translation, out)
-              : translate_location(message, from, found, translation, out);
+    const size_t behind = place ? translate_run_time_place(message, from, found, translation, out)
+                                : translate_location(message, from, found, translation, out);
     if (behind != 0) {
       from = behind;
       search = behind;
