@@ -17,37 +17,8 @@ constexpr size_t kReadAhead = 64;
 
 struct Incoming {
   ReadOutcome outcome;
-  Json message;
-  // Set when the body cannot be read as JSON, or nests too deep: the error answered.
-  std::string parse_error;
-  ErrorCode parse_code = ErrorCode::parse_error;
+  ReadMessage read;
 };
-
-Incoming read_incoming(MessageReader& reader) {
-  Incoming incoming;
-  incoming.outcome = reader.next();
-  if (incoming.outcome.kind != ReadOutcome::Kind::message) return incoming;
-  if (std::string problem = beyond_bounds(incoming.outcome.body); !problem.empty()) {
-    // Well-formed or not, no request the server takes.
-    incoming.parse_error = std::move(problem);
-    incoming.parse_code = ErrorCode::invalid_request;
-    incoming.outcome.body.clear();
-    incoming.outcome.body.shrink_to_fit();
-    return incoming;
-  }
-  try {
-    incoming.message = Json::parse(incoming.outcome.body);
-  } catch (const Json::parse_error& error) {
-    incoming.parse_error =
-        "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
-  } catch (const Json::exception&) {
-    // JSON, but with a number beyond what a double holds.
-    incoming.parse_error = "the message holds a number out of range";
-  }
-  incoming.outcome.body.clear();
-  incoming.outcome.body.shrink_to_fit();
-  return incoming;
-}
 
 // The id of a $/cancelRequest, or null.
 Json cancelled_id(const Json& message) {
@@ -64,12 +35,15 @@ Json cancelled_id(const Json& message) {
 
 bool valid_id(const Json& id) { return id.is_number_integer() || id.is_string(); }
 
-class Dispatcher {
+}  // namespace
+
+class MessageHandling::Dispatcher {
  public:
   explicit Dispatcher(Session& session) : session_(session) {}
 
   void cancel(Json id) { cancelled_.push_back(std::move(id)); }
   void dispatch(const Json& message);
+  Session& session() { return session_; }
 
  private:
   void request(const Json& id, const std::string& method, const Json& params);
@@ -83,7 +57,7 @@ class Dispatcher {
   std::vector<Json> cancelled_;
 };
 
-bool Dispatcher::take_cancelled(const Json& id) {
+bool MessageHandling::Dispatcher::take_cancelled(const Json& id) {
   for (auto it = cancelled_.begin(); it != cancelled_.end(); ++it) {
     if (*it == id) {
       cancelled_.erase(it);
@@ -93,7 +67,7 @@ bool Dispatcher::take_cancelled(const Json& id) {
   return false;
 }
 
-void Dispatcher::dispatch(const Json& message) {
+void MessageHandling::Dispatcher::dispatch(const Json& message) {
   if (!message.is_object()) {
     invalid(nullptr, "a message must be a JSON object");
     return;
@@ -138,7 +112,7 @@ void Dispatcher::dispatch(const Json& message) {
   }
 }
 
-void Dispatcher::request(const Json& id, const std::string& method, const Json& params) {
+void MessageHandling::Dispatcher::request(const Json& id, const std::string& method, const Json& params) {
   if (take_cancelled(id)) {
     session_.send(error_response(id, ErrorCode::request_cancelled, "the request was cancelled"));
     return;
@@ -178,7 +152,7 @@ void Dispatcher::request(const Json& id, const std::string& method, const Json& 
   }
 }
 
-void Dispatcher::notification(const std::string& method, const Json& params) {
+void MessageHandling::Dispatcher::notification(const std::string& method, const Json& params) {
   if (method == "exit") {
     session_.exit_status = session_.state == Session::State::shut_down ? 0 : 1;
     session_.state = Session::State::exited;
@@ -196,7 +170,39 @@ void Dispatcher::notification(const std::string& method, const Json& params) {
   }
 }
 
-}  // namespace
+MessageHandling::MessageHandling(Session& session)
+    : dispatcher_(std::make_unique<Dispatcher>(session)) {}
+
+MessageHandling::~MessageHandling() = default;
+
+ReadMessage MessageHandling::read(std::string body) {
+  ReadMessage read;
+  if (std::string problem = beyond_bounds(body); !problem.empty()) {
+    // Well-formed or not, no request the server takes.
+    read.parse_error = std::move(problem);
+    read.parse_code = ErrorCode::invalid_request;
+    return read;
+  }
+  try {
+    read.message = Json::parse(body);
+  } catch (const Json::parse_error& error) {
+    read.parse_error =
+        "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
+  } catch (const Json::exception&) {
+    // JSON, but with a number beyond what a double holds.
+    read.parse_error = "the message holds a number out of range";
+  }
+  if (Json id = cancelled_id(read.message); !id.is_null()) dispatcher_->cancel(std::move(id));
+  return read;
+}
+
+void MessageHandling::handle(const ReadMessage& message) {
+  if (!message.parse_error.empty()) {
+    dispatcher_->session().send(error_response(nullptr, message.parse_code, message.parse_error));
+    return;
+  }
+  dispatcher_->dispatch(message.message);
+}
 
 Json result_response(const Json& id, Json result) {
   return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
@@ -210,13 +216,17 @@ Json error_response(const Json& id, ErrorCode code, std::string_view message) {
 
 int serve(ByteSource& input, Session& session) {
   MessageReader reader(input);
-  Dispatcher dispatcher(session);
+  MessageHandling handling(session);
   std::deque<Incoming> queue;
   bool ended = false;
   auto take = [&] {
-    Incoming incoming = read_incoming(reader);
+    Incoming incoming;
+    incoming.outcome = reader.next();
     if (incoming.outcome.kind == ReadOutcome::Kind::end) ended = true;
-    if (Json id = cancelled_id(incoming.message); !id.is_null()) dispatcher.cancel(std::move(id));
+    if (incoming.outcome.kind == ReadOutcome::Kind::message) {
+      incoming.read = handling.read(std::move(incoming.outcome.body));
+      incoming.outcome.body = std::string();
+    }
     queue.push_back(std::move(incoming));
   };
   while (session.state != Session::State::exited && session.connected) {
@@ -237,11 +247,7 @@ int serve(ByteSource& input, Session& session) {
       case ReadOutcome::Kind::message:
         break;
     }
-    if (!incoming.parse_error.empty()) {
-      session.send(error_response(nullptr, incoming.parse_code, incoming.parse_error));
-      continue;
-    }
-    dispatcher.dispatch(incoming.message);
+    handling.handle(incoming.read);
   }
   return session.state == Session::State::exited ? session.exit_status : 1;
 }
