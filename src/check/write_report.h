@@ -104,6 +104,7 @@ class ReportWriter final : public FindingSink {
  private:
   void write_held();
   void write_gcc(const Finding& f);
+  void append_source_and_caret(const Finding& f);
   void write_sarif(const Finding& f, uint64_t fingerprint);
   void append_suppression(const Finding& f);
   // The hash of a held finding before its occurrence goes in, with `line` the line's part
@@ -124,6 +125,8 @@ class ReportWriter final : public FindingSink {
   // location in a file, up to its line.
   std::array<std::string, kCheckCount> result_start_;
   std::vector<std::string> file_start_;
+  // SARIF: a related location in the synonym file, up to its line.
+  std::string related_start_;
   // SARIF: the held line as a JSON string, and its part of the fingerprints.
   std::string snippet_;
   uint64_t line_hash_ = 0;
