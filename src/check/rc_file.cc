@@ -98,6 +98,13 @@ std::string find_rc_file(std::string_view name, std::string_view cwd) {
 }
 
 std::string apply_rc_text(std::string_view text, std::string_view path, CheckOptions& options) {
+  const std::optional<RcFault> fault = read_rc_text(text, path, options);
+  if (!fault) return {};
+  return std::string(path) + ":" + std::to_string(fault->line) + ": " + fault->what;
+}
+
+std::optional<RcFault> read_rc_text(std::string_view text, std::string_view path,
+                                    CheckOptions& options) {
   const size_t slash = path.rfind('/');
   const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
   CheckOptions read = options;
@@ -114,7 +121,7 @@ std::string apply_rc_text(std::string_view text, std::string_view path, CheckOpt
     while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
     if (line.empty() || line[0] == '#') continue;
     if (std::string error = parse_rc_line(line, read); !error.empty()) {
-      return std::string(path) + ":" + std::to_string(number) + ": " + error;
+      return RcFault{number, std::move(error)};
     }
   }
   // The names the file gives are relative to its folder; the others stay as they were.
@@ -125,7 +132,7 @@ std::string apply_rc_text(std::string_view text, std::string_view path, CheckOpt
   if (read.baseline.empty()) read.baseline = options.baseline;
   if (read.sarif_base.empty()) read.sarif_base = options.sarif_base;
   options = std::move(read);
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace kalvo
