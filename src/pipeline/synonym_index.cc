@@ -117,24 +117,28 @@ int32_t choose_piece(const Synonym& entry, int32_t target_length,
 // The bucket filter's tables: the entries of two characters or more in the order of their
 // pieces' characters, cut into 8 runs of nearly the same size, one a bucket.
 void fill_buckets(const SynonymTable& table, SynonymIndex& index) {
-  std::array<uint8_t, kMaxSynonyms> order{};
+  // Each entry's piece as one number (a pair's third character as lower than any), its
+  // entry in the low 7 bits: the sort compares plain numbers.
+  static_assert(kMaxSynonyms <= 128);
+  std::array<uint32_t, kMaxSynonyms> sorted{};
   int32_t n = 0;
   for (int32_t j = 0; j < index.count; ++j) {
-    if (index.target_length[static_cast<size_t>(j)] >= 2)
-      order[static_cast<size_t>(n++)] = static_cast<uint8_t>(j);
-  }
-  // A piece's characters as one number, a pair's third as lower than any character.
-  auto piece_of = [&](int32_t j) {
     const auto k = static_cast<size_t>(j);
+    if (index.target_length[k] < 2) continue;
     const Line& target = table.entries[k].target;
     const auto at = static_cast<size_t>(index.piece_offset[k]);
     const uint32_t third =
         index.target_length[k] == 2 ? 0 : 1u + static_cast<unsigned char>(target[at + 2]);
-    return static_cast<uint32_t>(static_cast<unsigned char>(target[at])) << 17 |
-           static_cast<uint32_t>(static_cast<unsigned char>(target[at + 1])) << 9 | third;
-  };
-  std::sort(order.begin(), order.begin() + n,
-            [&](uint8_t a, uint8_t b) { return piece_of(a) < piece_of(b); });
+    const uint32_t piece = static_cast<uint32_t>(static_cast<unsigned char>(target[at])) << 17 |
+                           static_cast<uint32_t>(static_cast<unsigned char>(target[at + 1])) << 9 |
+                           third;
+    sorted[static_cast<size_t>(n++)] = piece << 7 | static_cast<uint32_t>(j);
+  }
+  std::sort(sorted.begin(), sorted.begin() + n);
+  std::array<uint8_t, kMaxSynonyms> order{};
+  for (int32_t r = 0; r < n; ++r) {
+    order[static_cast<size_t>(r)] = static_cast<uint8_t>(sorted[static_cast<size_t>(r)] & 127u);
+  }
   for (auto& table_of : index.bucket_low) table_of.fill(0);
   for (auto& table_of : index.bucket_high) table_of.fill(0);
   for (int32_t r = 0; r < n; ++r) {
