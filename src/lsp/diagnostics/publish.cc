@@ -32,8 +32,7 @@ const Document* open_document_at(Session& session, const std::string& path) {
 
 bool file_exists(Session& session, const std::string& path) {
   if (open_document_at(session, path) != nullptr) return true;
-  std::error_code error;
-  return fs::is_regular_file(path, error);
+  return synonym_file_present(path);
 }
 
 std::string synonym_path_for(Session& session, const std::string& document_path) {
@@ -43,7 +42,7 @@ std::string synonym_path_for(Session& session, const std::string& document_path)
       [&](const std::string& path) { return file_exists(session, path); });
 }
 
-void show_once(Session& session, const std::string& text) {
+void show_once(Session& session, const std::string& text, MessageType type = MessageType::warning) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.shown.insert(text).second) return;
   workspace.shown_order.push_back(text);
@@ -51,8 +50,7 @@ void show_once(Session& session, const std::string& text) {
     workspace.shown.erase(workspace.shown_order.front());
     workspace.shown_order.pop_front();
   }
-  session.log(MessageType::warning, text);
-  session.show(MessageType::warning, text);
+  session.tell(type, text);
 }
 
 // The state of a synonym file, read now if it is not read yet or has changed.
@@ -76,7 +74,14 @@ SynonymState& synonyms_at(Session& session, const std::string& path) {
     slot = std::move(read);
     slot->generation = workspace.next_generation++;
     if (!slot->problem.empty()) {
-      show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      // A kalvo.syn that is there but cannot be read is what kalvo takes for none: a build
+      // would go on without its synonyms, unasked.
+      if (workspace.settings.synonyms.empty() && slot->problem.rfind("cannot open:", 0) == 0) {
+        show_once(session, path + ": " + slot->problem + "; kalvo will run with no synonyms",
+                  MessageType::error);
+      } else {
+        show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      }
     }
   }
   return *slot;
