@@ -44,6 +44,7 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   kalvo::set_arguments(argc, argv);
 #endif
+  kalvo::end_stops_with_exit();
   try {
     kalvo::run_program();
   } catch (const kalvo::Stop& stop) {

@@ -100,10 +100,24 @@ void append_right_justified(std::string_view text, int32_t width) {
   g_record.append(text);
 }
 
+// 10 to the power n, the double nearest to it as pow gives it for |n| <= 22 (where the
+// powers are exact and a division by one rounds once), without the maths library: the
+// programs need it for nothing else, and loading it costs every run its start-up.
+double power_of_ten(int32_t n) {
+  static constexpr std::array<double, 23> kExact = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int64_t magnitude = n < 0 ? -int64_t{n} : int64_t{n};
+  double power = kExact[static_cast<size_t>(std::min<int64_t>(magnitude, 22))];
+  // Past 1e308 the power is infinite, and stays so.
+  for (int64_t i = 22; i < std::min<int64_t>(magnitude, 400); ++i) power *= 10.0;
+  return n < 0 ? 1.0 / power : power;
+}
+
 // Fixed point with `decimals` digits behind the point, rounded half up.
 size_t format_real(double value, int32_t decimals, std::array<char, 64>& out) {
   const bool negative = value < 0;
-  const double scale = std::pow(10.0, decimals);
+  const double scale = power_of_ten(decimals);
   const double scaled = std::floor(std::fabs(value) * scale + 0.5);
   if (!std::isfinite(scaled) || scaled > 1e18) return out.size() + 1;  // does not fit anything
   auto units = static_cast<int64_t>(scaled);

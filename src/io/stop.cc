@@ -1,6 +1,7 @@
 #include "io/stop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "io/console.h"
@@ -8,6 +9,13 @@
 
 namespace kalvo {
 namespace {
+
+bool g_stops_exit = false;
+
+[[noreturn]] void leave(int exit_status) {
+  if (g_stops_exit) std::exit(exit_status);
+  throw Stop{exit_status};
+}
 
 // Both stops end alike: the closing text, the files finished, one more line end. A file
 // that cannot be written out turns the exit status into 1 (finish_files has reported it).
@@ -19,10 +27,12 @@ namespace {
   write_console_unchecked("\r\n");
   const bool finished = finish_files();
   if (line_open) write_console_unchecked("\r\n");
-  throw Stop{finished ? exit_status : 1};
+  leave(finished ? exit_status : 1);
 }
 
 }  // namespace
+
+void end_stops_with_exit() { g_stops_exit = true; }
 
 void plain_stop() { end_run("Stop - Program terminated.", "", 0); }
 
@@ -33,7 +43,7 @@ void stop_with_code(int32_t code, std::string_view digits) {
 void stop_on_console_failure(int error_number) {
   std::fprintf(stderr, "kalvo: cannot write to standard output: %s\n", std::strerror(error_number));
   finish_files();
-  throw Stop{1};
+  leave(1);
 }
 
 }  // namespace kalvo

@@ -1,6 +1,8 @@
 // How a run ends. Both stops show their closing text, finish the open record files and
 // then leave by throwing Stop, which only main catches: it returns the status as the
-// process exit status. Tests catch it to observe a stop in-process.
+// process exit status. Tests catch it to observe a stop in-process. kalvo's main has the
+// stops end the process at once instead, with the same status: unwinding the frames of a
+// run costs more than the whole reading of a short source.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,10 @@ namespace kalvo {
 struct Stop {
   int exit_status;
 };
+
+// From now on every stop ends the process with std::exit (the files finished, the
+// status as exit status) instead of throwing Stop. For main only.
+void end_stops_with_exit();
 
 // The normal end: "Stop - Program terminated.", exit status 0.
 [[noreturn]] void plain_stop();

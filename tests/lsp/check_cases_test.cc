@@ -3,8 +3,8 @@
 // server (each named .kvx file as an open document, the synonym file left on disk), and
 // the diagnostics it publishes, written back in kalvo-check's form
 // (FILE:LINE:COLUMN: SEVERITY: MESSAGE [-WNAME]), must be the case's expected report
-// line for line. Cases whose folder holds .kvx files that are not named are passed over:
-// the server's unused-synonym counts those too.
+// line for line. The other cases are not listed as tests at all (server_cases says why
+// each is passed over), so that a run skips none of them.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -95,15 +95,42 @@ std::vector<std::string> report_lines(const Json& diagnostics, const std::string
   return lines;
 }
 
+// The cases the server can be tried on. Passed over: a case with a setup script (a
+// terminal or a file system made for it); one whose command line asks for more than
+// checks, a line length, a synonym file and names (SARIF, --translate, line markers,
+// usage faults); one that ends with another status than 0 or 1 (a file that cannot be
+// read); and one whose folder holds a .kvx file it does not name, which the server's
+// unused-synonym would count too.
+std::vector<std::string> server_cases() {
+  std::vector<std::string> cases;
+  for (const std::string& name : case_names(KALVO_CHECK_CASES)) {
+    const fs::path case_dir = fs::path(KALVO_CHECK_CASES) / name;
+    if (fs::exists(case_dir / "setup")) continue;
+    const std::optional<Options> options = options_of(split_lines(read_file(case_dir / "args")));
+    if (!options) continue;
+    const int status = std::atoi(read_file(case_dir / "expected" / "status").c_str());
+    if (status != 0 && status != 1) continue;
+    bool all_named = true;
+    if (fs::exists(case_dir / "input")) {
+      for (const auto& entry : fs::recursive_directory_iterator(case_dir / "input")) {
+        const std::string file = fs::relative(entry.path(), case_dir / "input").generic_string();
+        if (file.size() > 4 && file.substr(file.size() - 4) == ".kvx" &&
+            std::find(options->files.begin(), options->files.end(), file) == options->files.end()) {
+          all_named = false;
+        }
+      }
+    }
+    if (all_named) cases.push_back(name);
+  }
+  return cases;
+}
+
 class AsKalvoCheck : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AsKalvoCheck, Case) {
   const fs::path case_dir = fs::path(KALVO_CHECK_CASES) / GetParam();
-  if (fs::exists(case_dir / "setup")) GTEST_SKIP() << "a case for a terminal or a file system";
   const std::optional<Options> options = options_of(split_lines(read_file(case_dir / "args")));
-  if (!options) GTEST_SKIP() << "more than checks, a line length, a synonym file and names";
-  const int status = std::atoi(read_file(case_dir / "expected" / "status").c_str());
-  if (status != 0 && status != 1) GTEST_SKIP() << "a file that cannot be read";
+  ASSERT_TRUE(options);
   const fs::path scratch = fs::temp_directory_path() /
                            ("kalvo-lsp-check-" + std::to_string(getpid()) + "-" + GetParam());
   const fs::path work = scratch / "work";
@@ -112,13 +139,6 @@ TEST_P(AsKalvoCheck, Case) {
   if (fs::exists(case_dir / "input"))
     fs::copy(case_dir / "input", work, fs::copy_options::recursive);
   const fs::path root = fs::canonical(work);
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).generic_string();
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".kvx" &&
-        std::find(options->files.begin(), options->files.end(), name) == options->files.end()) {
-      GTEST_SKIP() << name << " is not named: the server would count it for unused-synonym";
-    }
-  }
 
   std::string input = framed({{"jsonrpc", "2.0"},
                               {"id", 1},
@@ -184,7 +204,6 @@ TEST_P(AsKalvoCheck, Case) {
   if (!::testing::Test::HasFailure()) fs::remove_all(scratch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AsKalvoCheck, ::testing::ValuesIn(case_names(KALVO_CHECK_CASES)),
-                         case_test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, AsKalvoCheck, ::testing::ValuesIn(server_cases()), case_test_name);
 
 }  // namespace
