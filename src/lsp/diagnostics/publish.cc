@@ -26,12 +26,8 @@ std::string file_name(const std::string& path) { return fs::path(path).filename(
 Workspace& workspace_of(Session& session) { return *session.workspace; }
 
 // The open document of a path, if any.
-Document* open_document_at(Session& session, const std::string& path) {
-  if (path.empty()) return nullptr;
-  for (const auto& [uri, document] : session.documents.all()) {
-    if (document.path == path) return session.documents.find(uri);
-  }
-  return nullptr;
+const Document* open_document_at(Session& session, const std::string& path) {
+  return path.empty() ? nullptr : session.documents.find_path(path);
 }
 
 bool file_exists(Session& session, const std::string& path) {
@@ -41,9 +37,10 @@ bool file_exists(Session& session, const std::string& path) {
 }
 
 std::string synonym_path_for(Session& session, const std::string& document_path) {
-  return synonym_file_for(document_path, session.workspace_folder,
-                          workspace_of(session).settings.synonyms,
-                          [&](const std::string& path) { return file_exists(session, path); });
+  Workspace& workspace = workspace_of(session);
+  return workspace.synonym_lookup.find(
+      document_path, session.workspace_folder, workspace.settings.synonyms,
+      [&](const std::string& path) { return file_exists(session, path); });
 }
 
 void show_once(Session& session, const std::string& text) {
@@ -298,6 +295,7 @@ void document_opened(Session& session, Document& document) {
   // A synonym file now read from the editor, which may be one the disk does not have.
   if (is_synonym_document(session, document)) {
     mark_stale(session, document.path);
+    workspace.synonym_lookup.clear();
     workspace.workspace_files.clear();
     workspace.workspace_scanned = false;
   }
@@ -344,6 +342,7 @@ void document_closed(Session& session, const std::string& uri, const std::string
   // A synonym file closed unsaved is read from the disk again (or is gone), and a .kvx
   // file closed counts as the workspace folder's file again.
   mark_stale(session, path);
+  if (file_name(path) == kSynonymFileName) workspace.synonym_lookup.clear();
   workspace.workspace_files.clear();
   workspace.workspace_scanned = false;
   refresh(session, false);
@@ -394,6 +393,7 @@ void settings_received(Session& session, const Json& settings) {
   register_watchers(session);
   // Read again with the new checks.
   workspace.synonym_files.clear();
+  workspace.synonym_lookup.clear();
   workspace.workspace_files.clear();
   workspace.workspace_scanned = false;
   refresh(session, true);
@@ -456,6 +456,9 @@ void watched_files_changed(Session& session, const Json& params) {
     if (ends_with(path, ".kvx")) {
       workspace.workspace_files.clear();
       workspace.workspace_scanned = false;
+    } else {
+      // A kalvo.syn, or a folder that held one.
+      workspace.synonym_lookup.clear();
     }
   }
   // A kalvo.syn made or deleted may change which file a document uses.

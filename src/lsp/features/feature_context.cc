@@ -30,10 +30,7 @@ namespace fs = std::filesystem;
 std::string normal_path(const fs::path& path) { return path.lexically_normal().generic_string(); }
 
 const Document* open_at(const Session& session, const std::string& path) {
-  for (const auto& [uri, document] : session.documents.all()) {
-    if (!document.path.empty() && normal_path(document.path) == path) return &document;
-  }
-  return nullptr;
+  return session.documents.find_path(path);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "lsp/session/document_store.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "lsp/session/uri.h"
 
@@ -15,9 +16,18 @@ Document& DocumentStore::open(std::string uri, std::string language_id, int64_t 
   document.version = version;
   document.text = std::move(text);
   document.lines = index_lines(document.text);
+  if (!document.path.empty()) {
+    by_path_[std::filesystem::path(document.path).lexically_normal().generic_string()].insert(
+        document.uri);
+  }
   auto [place, added] = documents_.insert_or_assign(document.uri, std::move(document));
   (void)added;
   return place->second;
+}
+
+const Document* DocumentStore::find_path(const std::string& path) const {
+  const auto found = by_path_.find(path);
+  return found == by_path_.end() ? nullptr : find(*found->second.begin());
 }
 
 Document* DocumentStore::find(std::string_view uri) {
@@ -33,6 +43,14 @@ const Document* DocumentStore::find(std::string_view uri) const {
 bool DocumentStore::close(std::string_view uri) {
   const auto found = documents_.find(uri);
   if (found == documents_.end()) return false;
+  if (!found->second.path.empty()) {
+    const auto named = by_path_.find(
+        std::filesystem::path(found->second.path).lexically_normal().generic_string());
+    if (named != by_path_.end()) {
+      named->second.erase(found->second.uri);
+      if (named->second.empty()) by_path_.erase(named);
+    }
+  }
   documents_.erase(found);
   return true;
 }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "lsp/session/positions.h"
 
@@ -36,6 +38,9 @@ class DocumentStore {
   const Document* find(std::string_view uri) const;
   // False when it was not open.
   bool close(std::string_view uri);
+  // The open document of the file at `path` (lexically normal): the first by URI where
+  // several URIs name it.
+  const Document* find_path(const std::string& path) const;
 
   // The bytes that replacing `range` (in `encoding`, the whole text when there is none)
   // by `inserted` bytes touches, before the text changes.
@@ -50,6 +55,8 @@ class DocumentStore {
 
  private:
   std::map<std::string, Document, std::less<>> documents_;
+  // The URIs of each path, made lexically normal.
+  std::unordered_map<std::string, std::set<std::string>> by_path_;
 };
 
 }  // namespace kalvo::lsp

@@ -19,11 +19,11 @@ std::string normal(const fs::path& path) {
   return text;
 }
 
-bool inside(const std::string& folder, const std::string& path) {
+bool inside(std::string_view folder, std::string_view path) {
   if (folder.empty()) return false;
   if (path == folder) return true;
-  const std::string prefix = folder == "/" ? folder : folder + "/";
-  return path.compare(0, prefix.size(), prefix) == 0;
+  if (path.substr(0, folder.size()) != folder) return false;
+  return folder == "/" || (path.size() > folder.size() && path[folder.size()] == '/');
 }
 
 }  // namespace
@@ -40,15 +40,22 @@ std::string synonym_file_for(std::string_view document_path, std::string_view wo
     return normal(base / given);
   }
   if (document_path.empty()) return {};
-  std::string folder = normal(document.parent_path());
+  // One buffer cut back a folder at a time, so that a path of n folders costs n looks
+  // rather than n normalisations of the whole path.
+  std::string candidate = normal(document.parent_path());
+  size_t folder = candidate.size();
   for (;;) {
-    const std::string candidate = normal(fs::path(folder) / kSynonymFileName);
+    const bool at_top = folder == 0 || (folder == 1 && candidate[0] == '/');
+    candidate.resize(folder);
+    if (!at_top) candidate += '/';
+    candidate += kSynonymFileName;
     if (exists(candidate)) return candidate;
+    const std::string_view here = std::string_view(candidate).substr(0, folder);
     // Upwards only inside the workspace folder.
-    if (!inside(root, folder) || folder == root) return {};
-    const std::string parent = normal(fs::path(folder).parent_path());
-    if (parent == folder) return {};
-    folder = parent;
+    if (!inside(root, here) || here == root) return {};
+    const size_t slash = here.rfind('/');
+    if (slash == std::string_view::npos || here == "/") return {};
+    folder = slash == 0 ? 1 : slash;
   }
 }
 

@@ -2,9 +2,11 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "lsp/session/synonym_lookup.h"
 #include "lsp/session/uri.h"
 
 namespace kalvo::lsp {
@@ -41,6 +43,45 @@ TEST(SynonymFileFor, TheSettingElseBesideTheDocumentElseAboveItInsideTheWorkspac
     EXPECT_EQ(synonym_file_for(c.document, c.workspace, c.setting, exists), c.expected)
         << c.document << " in " << c.workspace << " with '" << c.setting << "'";
   }
+}
+
+TEST(SynonymFileLookup, LooksOncePerFolderUntilCleared) {
+  std::set<std::string> files = {"/w/kalvo.syn"};
+  std::vector<std::string> looked;
+  const auto exists = [&](const std::string& path) {
+    looked.push_back(path);
+    return files.count(path) != 0;
+  };
+  SynonymFileLookup lookup;
+  EXPECT_EQ(lookup.find("/w/a/b/one.kvx", "/w", "", exists), "/w/kalvo.syn");
+  EXPECT_EQ(lookup.find("/w/a/b/two.kvx", "/w", "", exists), "/w/kalvo.syn");
+  EXPECT_EQ(looked, (std::vector<std::string>{"/w/a/b/kalvo.syn", "/w/a/kalvo.syn",
+                                              "/w/kalvo.syn"}));
+  // A file that came stays unseen until the answers are cleared.
+  files.insert("/w/a/kalvo.syn");
+  EXPECT_EQ(lookup.find("/w/a/b/one.kvx", "/w", "", exists), "/w/kalvo.syn");
+  lookup.clear();
+  EXPECT_EQ(lookup.find("/w/a/b/one.kvx", "/w", "", exists), "/w/a/kalvo.syn");
+  // The setting is no search.
+  looked.clear();
+  EXPECT_EQ(lookup.find("/w/a/b/one.kvx", "/w", "x.syn", exists), "/w/x.syn");
+  EXPECT_TRUE(looked.empty());
+}
+
+TEST(SynonymFileFor, ADeepPathLooksOnceAFolder) {
+  std::string document = "/w";
+  for (int k = 0; k < 8000; ++k) document += "/d";
+  document += "/prog.kvx";
+  size_t looks = 0;
+  const auto exists = [&](const std::string& path) {
+    ++looks;
+    return path == "/w/kalvo.syn";
+  };
+  EXPECT_EQ(synonym_file_for(document, "/w", "", exists), "/w/kalvo.syn");
+  EXPECT_EQ(looks, 8001u);
+  looks = 0;
+  EXPECT_EQ(synonym_file_for(document, "/w/d", "", exists), "");
+  EXPECT_EQ(looks, 8000u);
 }
 
 TEST(Uri, FileUrisAndPaths) {

@@ -17,6 +17,7 @@
 #include "io/record_file.h"
 #include "lsp/session/positions.h"
 #include "lsp/session/settings.h"
+#include "lsp/session/synonym_lookup.h"
 #include "pipeline/apply_synonyms.h"
 #include "synonyms/synonym_table.h"
 
@@ -94,6 +95,8 @@ struct Workspace {
   // Problems already shown, so that each is shown once.
   std::set<std::string> shown;
   std::map<std::string, std::unique_ptr<SynonymState>> synonym_files;
+  // Which synonym file the documents of each folder use.
+  SynonymFileLookup synonym_lookup;
   // By document URI.
   std::map<std::string, DocumentFindings, std::less<>> checks;
   // By path; filled only while unused-synonym is on.
