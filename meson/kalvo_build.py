@@ -90,6 +90,7 @@ def run(args):
     if args.depfile:
         write_depfile(args.depfile, args.output, inputs)
     parent = os.path.dirname(output)
+    os.makedirs(parent, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix=name + ".kalvo.", dir=parent) as work:
         shutil.copyfile(args.source, os.path.join(work, name + ".kvx"))
         if args.synonyms:
@@ -127,21 +128,33 @@ def check(args, options):
     if not args.sources:
         fail("check: no sources given")
     remove(args.stamp)
-    # An empty file gives the check the empty table of a run without kalvo.syn; the
-    # working folder is an empty one, so that no kalvo.syn there is read instead.
+    # kalvo-check, like kalvo, takes a name up to its first ".kvx" and adds ".kvx": a
+    # source named isquar.f77, or one in a folder whose name holds ".kvx", would be read
+    # from a file that is not there. So the check reads copies, source k as k/NAME.kvx in
+    # an empty working folder (where no kalvo.syn is read instead of the synonym file),
+    # and the findings name the sources again. An empty file gives the check the empty
+    # table of a run without kalvo.syn.
     with tempfile.TemporaryDirectory(prefix="kalvo-check.",
                                      dir=os.path.dirname(os.path.abspath(args.stamp))) as work:
         synonyms = os.path.abspath(args.synonyms) if args.synonyms else os.path.join(work, "none")
         if not args.synonyms:
             open(synonyms, "w").close()
-        # Each source by its absolute path, which the findings name.
-        sources = [os.path.abspath(source) for source in args.sources]
-        for source in sources:
-            base_name(source)
+        copies = {}
+        for index, source in enumerate(args.sources, 1):
+            copy = "%d/%s.kvx" % (index, base_name(source))
+            os.mkdir(os.path.join(work, str(index)))
+            shutil.copyfile(source, os.path.join(work, copy))
+            copies[copy] = os.path.abspath(source)
         result = subprocess.run(
             [os.path.abspath(args.kalvo_check)] + options + ["--synonyms", synonyms, "--"]
-            + sources, cwd=work, stdout=subprocess.PIPE)
-    findings = result.stdout.decode("latin-1")
+            + list(copies), cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def named(text, prefix=""):
+        for copy, source in copies.items():
+            text = text.replace("\n%s%s:" % (prefix, copy), "\n%s%s:" % (prefix, source))
+        return text[1:]
+    sys.stderr.write(named("\n" + result.stderr.decode("latin-1"), "kalvo-check: "))
+    findings = named("\n" + result.stdout.decode("latin-1"))
     sys.stdout.write(findings)
     sys.stdout.flush()
     if result.returncode == 1 and re.search(r"^[^\n]*:[0-9]+:[0-9]+: error: ", findings, re.M):
@@ -183,4 +196,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except OSError as error:
+        fail("%s: %s" % (error.filename, error.strerror) if error.filename else str(error))
