@@ -140,6 +140,24 @@ constexpr CheckHelp kHelp[] = {
      "Take the sequence numbers off the lines that synonyms or splits change, or keep the "
      "statement's length so that the field stays behind the line length; join statements "
      "with ';' only on lines without sequence numbers."},
+    {"A '*:' line of the source (or a '*' comment line of the synonym file) that begins "
+     "with 'kalvo-check:' is a suppression, and this one cannot be read: it names a check "
+     "that does not exist, names none, or its word is none of disable-next-line, disable "
+     "and enable; or it enables a check that is not disabled there.",
+     "The suppression suppresses nothing, so the findings it was written for are still "
+     "reported, or a misspelled name hides that the wanted check is not suppressed.",
+     "prog.kvx|*: kalvo-check: disable-next-line line-lenght\n"
+     "prog.kvx|      X = 1",
+     "Write the check's name as kalvo-check --help lists it, behind disable-next-line, "
+     "disable or enable, several separated by commas."},
+    {"A suppression suppressed no finding of a check it names: the line below a "
+     "disable-next-line, or the lines of a disable range, give no such finding (checks "
+     "that are off are not counted).",
+     "The suppression is left over from a finding that was fixed; it would hide a new "
+     "finding on that line that nobody has looked at.",
+     "prog.kvx|*: kalvo-check: disable-next-line line-length\n"
+     "prog.kvx|      X = 1",
+     "Remove the suppression, or the name of the check that no longer needs it."},
 };
 static_assert(std::size(kHelp) == kCheckCount, "every check needs its help");
 

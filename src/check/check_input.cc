@@ -61,7 +61,49 @@ void InputChecker::add(Check check, int64_t record, int64_t column, int32_t entr
   finding.column = column;
   finding.entry = entry;
   finding.value = value;
+  if (!suppressions_.empty()) {
+    finding.suppression = suppressions_.find(check, record);
+    if (finding.suppression >= 0) {
+      if (!settings_.keep_suppressed) return;
+      finding.suppressed = Suppressed::in_source;
+    }
+  }
   report_->add(finding, std::string_view(original_.data(), static_cast<size_t>(original_length_)));
+}
+
+void InputChecker::read_suppression(int64_t record, int32_t columns) {
+  const std::string_view text(line_.data(), static_cast<size_t>(trimmed_length(line_, columns)));
+  if (!may_hold_suppression(text)) return;
+  ParsedSuppression parsed = parse_suppression(text, 2);
+  if (!parsed.is_suppression) return;
+  suppressions_.add(record, text, parsed);
+  if (parsed.bad.empty() || !settings_.checks.has(Check::bad_suppression)) return;
+  original_ = line_;
+  original_length_ = static_cast<int32_t>(text.size());
+  for (const ParsedSuppression::Bad& bad : parsed.bad) {
+    Finding finding;
+    finding.file = file_index_;
+    finding.check = Check::bad_suppression;
+    finding.line = record;
+    finding.column = bad.column;
+    set_bad_suppression(finding, static_cast<int64_t>(bad.what), bad.text);
+    report_->add(finding, text);
+  }
+}
+
+void InputChecker::report_unused_suppressions() {
+  if (!settings_.checks.has(Check::unused_suppression)) return;
+  for (const SuppressedCheck& entry : suppressions_.checks()) {
+    // A check that is off cannot tell whether it would find something.
+    if (entry.used || !settings_.checks.has(entry.check)) continue;
+    Finding finding;
+    finding.file = file_index_;
+    finding.check = Check::unused_suppression;
+    finding.line = entry.line;
+    finding.column = entry.column;
+    finding.value = static_cast<int64_t>(entry.check);
+    report_->add(finding, suppressions_.directives()[static_cast<size_t>(entry.directive)].text);
+  }
 }
 
 void InputChecker::write_output(int64_t record, const Line& text, int32_t columns, bool edited) {
@@ -117,16 +159,24 @@ IoStatus InputChecker::check(RecordFile& file, int32_t file_index, FindingSink* 
   stopped_ = false;
   added_record_ = 0;
   lexer_.reset();
+  suppressions_.reset();
   if (output_ != nullptr) *output_ = KalvoOutput{};
 
   for (int64_t record = 1;; ++record) {
     int32_t columns = 0;
     RecordInfo info;
     const IoStatus status = read_record(file, line_, columns, info);
-    if (status < 0) return 0;
+    if (status < 0) {
+      if (report_ != nullptr) report_unused_suppressions();
+      return 0;
+    }
     if (status > 0) return status;
-    // Lines that kalvo drops are never looked at.
-    if (line_[0] == '*' && line_[1] == ':') continue;
+    // Lines that kalvo drops are looked at only for suppressions.
+    if (line_[0] == '*' && line_[1] == ':') {
+      if (report_ != nullptr) read_suppression(record, columns);
+      continue;
+    }
+    suppressions_.take_line(record);
 
     original_length_ = trimmed_length(line_, columns);
     if (report_ != nullptr) original_ = line_;

@@ -13,6 +13,7 @@
 #include "check/line_origins.h"
 #include "check/output_map.h"
 #include "check/report.h"
+#include "check/suppressions.h"
 #include "editing/split_statements.h"
 #include "io/record_file.h"
 #include "pipeline/apply_synonyms.h"
@@ -24,6 +25,9 @@ struct CheckSettings {
   CheckSet checks = default_checks();
   // gfortran's fixed-form line length; 0 for none.
   int32_t line_length = 72;
+  // Findings that a suppression in the source covers still reach the report, marked (for
+  // the SARIF log, which shows them as dismissed); else they are left out.
+  bool keep_suppressed = false;
 };
 
 // What the .for file that kalvo writes of an input holds, and where each of its lines
@@ -59,6 +63,8 @@ class InputChecker {
 
   // How many substitutions each entry made in the files checked so far.
   const std::array<int64_t, kMaxSynonyms>& uses() const { return origins_.uses; }
+  // The suppressions of the file checked last.
+  const SuppressionList& suppressions() const { return suppressions_; }
 
  private:
   void check_edited_line(int64_t record, int32_t length);
@@ -73,6 +79,9 @@ class InputChecker {
   int32_t first_growing(int32_t display, int32_t limit) const;
   int32_t first_shortening() const;
   void add(Check check, int64_t record, int64_t column, int32_t entry, int64_t value);
+  // A "*:" line that may hold a suppression.
+  void read_suppression(int64_t record, int32_t columns);
+  void report_unused_suppressions();
   void write_output(int64_t record, const Line& text, int32_t columns, bool edited);
 
   const SynonymTable& table_;
@@ -81,6 +90,7 @@ class InputChecker {
   TableFacts facts_;
   LineOrigins origins_;
   FortranLexer lexer_;
+  SuppressionList suppressions_;
 
   // The run of one file.
   FindingSink* report_ = nullptr;

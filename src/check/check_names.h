@@ -26,9 +26,11 @@ enum class Check : uint8_t {
   inside_identifier,
   unused_synonym,
   sequence_field,
+  bad_suppression,
+  unused_suppression,
 };
 
-inline constexpr size_t kCheckCount = 16;
+inline constexpr size_t kCheckCount = 18;
 
 struct CheckInfo {
   std::string_view name;

@@ -28,6 +28,12 @@ struct CheckOptions {
   // NAME's input file.
   std::optional<std::string> line_markers;
   std::optional<std::string> marker_path;
+  // --baseline FILE: findings recorded there are left out; --write-baseline FILE: the
+  // findings are recorded there instead of reported (and --baseline is not read).
+  std::string baseline;
+  std::string write_baseline;
+  // --no-rc: no .kalvo-checkrc is read.
+  bool no_rc = false;
   bool help = false;
   bool version = false;
 };
@@ -38,6 +44,15 @@ struct ParsedOptions {
   std::string error;
 };
 
-ParsedOptions parse_check_options(const std::vector<std::string_view>& arguments);
+// The options of `arguments`, laid over `start` (the options of a .kalvo-checkrc): a later
+// option overrides an earlier one.
+ParsedOptions parse_check_options(const std::vector<std::string_view>& arguments,
+                                  const CheckOptions& start = {});
+
+// One line of a .kalvo-checkrc, an option as it is written on the command line
+// ("-Wall", "--line-length=80", "--synonyms my.syn"), applied to `options`. Returns what
+// is wrong with it, or nothing. Only options that tell how to check belong there: the
+// checks, --line-length, --synonyms, --baseline and --sarif-base.
+std::string parse_rc_line(std::string_view line, CheckOptions& options);
 
 }  // namespace kalvo

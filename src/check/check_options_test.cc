@@ -76,5 +76,44 @@ TEST(CheckOptions, TellsWhatIsWrong) {
   }
 }
 
+TEST(CheckOptions, ReadsRcLinesWithTheSameParser) {
+  CheckOptions options;
+  for (const std::string_view line :
+       {"-Wall", "-Wno-line-length", "--line-length=80", "--synonyms my file.syn",
+        "--baseline=kalvo.baseline", "--sarif-base ../src"}) {
+    EXPECT_EQ(parse_rc_line(line, options), "") << line;
+  }
+  EXPECT_TRUE(options.settings.checks.has(Check::unused_suppression));
+  EXPECT_FALSE(options.settings.checks.has(Check::line_length));
+  EXPECT_EQ(options.settings.line_length, 80);
+  EXPECT_EQ(options.synonyms, "my file.syn");
+  EXPECT_EQ(options.baseline, "kalvo.baseline");
+  EXPECT_EQ(options.sarif_base, "../src");
+  // The command line comes behind the file's options, and overrides them.
+  const ParsedOptions parsed =
+      parse_check_options({"-Wline-length", "--line-length", "none", "a"}, options);
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.options.settings.checks.has(Check::line_length));
+  EXPECT_EQ(parsed.options.settings.line_length, 0);
+  EXPECT_EQ(parsed.options.synonyms, "my file.syn");
+
+  const std::pair<std::string_view, std::string> wrong[] = {
+      {"-Wnothing", "unknown check 'nothing'"},
+      {"--line-length=7x", "invalid line length '7x': give a number from 1 or 'none'"},
+      {"--quiet", "unknown option '--quiet'"},
+      {"-Wall extra", "option '-Wall' takes no value"},
+      {"prog.kvx", "'prog.kvx' is no option: name the files to check on the command line"},
+      {"--format=sarif", "option '--format' belongs on the command line, not in .kalvo-checkrc"},
+      {"--write-baseline b",
+       "option '--write-baseline' belongs on the command line, not in "
+       ".kalvo-checkrc"},
+      {"--no-rc", "option '--no-rc' belongs on the command line, not in .kalvo-checkrc"},
+  };
+  for (const auto& [line, message] : wrong) {
+    CheckOptions scratch;
+    EXPECT_EQ(parse_rc_line(line, scratch), message) << line;
+  }
+}
+
 }  // namespace
 }  // namespace kalvo

@@ -1,6 +1,6 @@
 // kalvo-check: finds where kalvo's output of a .kvx source will not mean what the source
-// seems to say, running the very steps kalvo runs. It writes nothing but its report and
-// never creates or changes a file.
+// seems to say, running the very steps kalvo runs. It writes nothing but its report, and
+// creates or changes no file but the baseline that --write-baseline names.
 //
 // Usage: kalvo-check [OPTION]... NAME...
 //        kalvo-check [--synonyms FILE] --translate NAME
@@ -23,6 +23,10 @@
 //                   writes kalvo's output of NAME.kvx with line markers (# N "NAME.kvx",
 //                   or PATH) wherever the compiler would count to another line; the
 //                   exit status is then kalvo's (0, or that of the stop kalvo would make)
+//   --baseline FILE, --write-baseline FILE
+//                   leave out the findings recorded in FILE, or record them there
+//   --no-rc         read no .kalvo-checkrc (else the options of the one that holds for
+//                   the files named come first, the command line's behind them)
 //   --help, --version
 //
 // Exit status:

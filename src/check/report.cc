@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "check/suppressions.h"
 #include "synonyms/parse_definition.h"
 
 namespace kalvo {
@@ -223,6 +224,41 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
       out += "synonym ";
       target_alone();
       out += " replaces nothing in the checked files";
+      return;
+    case Check::bad_suppression: {
+      const auto quoted = [&] {
+        out += '\'';
+        append_quoted(out, std::string_view(f.quoted.data(), f.quoted_size));
+        if (f.quoted_size == kQuotedNameSize) out += "...";
+        out += '\'';
+      };
+      switch (static_cast<BadSuppression>(bad_suppression_of_value(f.value))) {
+        case BadSuppression::unknown_check:
+          quoted();
+          out += " is no check of kalvo-check";
+          return;
+        case BadSuppression::no_check:
+          out += "a check's name is missing here";
+          return;
+        case BadSuppression::unknown_word:
+          quoted();
+          out += " is no suppression: write disable-next-line, disable or enable";
+          return;
+        case BadSuppression::not_disabled:
+          quoted();
+          out += " is not disabled here, so there is nothing to enable";
+          return;
+        case BadSuppression::already_disabled:
+          quoted();
+          out += " is already disabled here";
+          return;
+      }
+      return;
+    }
+    case Check::unused_suppression:
+      out += "this suppression of '";
+      out += check_info(static_cast<Check>(f.value)).name;
+      out += "' suppresses no finding";
       return;
   }
 }

@@ -4,6 +4,8 @@
 // whichever check found them first.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +15,12 @@
 #include "synonyms/synonym_table.h"
 
 namespace kalvo {
+
+// How a finding is suppressed. Suppressed findings reach only the SARIF log, marked so.
+enum class Suppressed : uint8_t { no, in_source, by_baseline };
+
+// bad-suppression quotes the name it is about, cut to this many bytes.
+inline constexpr size_t kQuotedNameSize = 24;
 
 // File 0 is the synonym file; the named files follow from 1 in the order given.
 struct Finding {
@@ -27,7 +35,28 @@ struct Finding {
   // The source line shown below the finding: sources[source_begin, source_end).
   size_t source_begin = 0;
   size_t source_end = 0;
+  Suppressed suppressed = Suppressed::no;
+  // in_source: the suppression, in the checks() of its file's SuppressionList.
+  int32_t suppression = -1;
+  // bad-suppression: the name or word that is wrong (the first kQuotedNameSize bytes).
+  uint8_t quoted_size = 0;
+  std::array<char, kQuotedNameSize> quoted{};
 };
+
+// bad-suppression: what is wrong (`what`, a BadSuppression) and the name it is about, the
+// first kQuotedNameSize bytes of `text`. The value holds a hash of the name above its low
+// byte, so that two findings with other names differ in value too, as messages kept by
+// check and value need.
+inline void set_bad_suppression(Finding& finding, int64_t what, std::string_view text) {
+  finding.quoted_size = static_cast<uint8_t>(std::min(text.size(), kQuotedNameSize));
+  text.copy(finding.quoted.data(), finding.quoted_size);
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (size_t k = 0; k < finding.quoted_size; ++k) {
+    hash = (hash ^ static_cast<unsigned char>(finding.quoted[k])) * 0x100000001b3u;
+  }
+  finding.value = what | static_cast<int64_t>((hash & 0xFFFFFFFFFFFFu) << 8);
+}
+inline int64_t bad_suppression_of_value(int64_t value) { return value & 0xFF; }
 
 // What set a finding's `value` apart, where the message depends on it.
 inline constexpr int64_t kOverflowBySynonym = 2000;

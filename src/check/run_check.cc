@@ -7,15 +7,18 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "check/baseline.h"
 #include "check/build_output_map.h"
 #include "check/check_input.h"
 #include "check/check_options.h"
 #include "check/check_synonym_file.h"
 #include "check/line_markers.h"
+#include "check/rc_file.h"
 #include "check/sarif_location.h"
 #include "check/translate_messages.h"
 #include "check/write_report.h"
@@ -57,6 +60,9 @@ constexpr std::string_view kUsage =
     "                         file's findings go out as it is checked, unused-synonym last\n"
     "  --sarif-base=DIR       the folder the SARIF log's file locations are relative to\n"
     "                         (%SRCROOT%; default: the current folder)\n"
+    "  --baseline FILE        leave out the findings recorded in FILE\n"
+    "  --write-baseline FILE  record the findings in FILE instead of reporting them\n"
+    "  --no-rc                read no .kalvo-checkrc\n"
     "  --translate NAME       rewrite compiler messages about NAME.for on standard input to\n"
     "                         the lines of NAME.kvx\n"
     "  --line-markers NAME    write kalvo's output of NAME.kvx with line markers that name\n"
@@ -67,6 +73,10 @@ constexpr std::string_view kUsage =
     "Checks (* on by default):\n";
 
 constexpr std::string_view kStatuses =
+    "\n"
+    "Options are also read from .kalvo-checkrc, one a line, in the checked file's folder or\n"
+    "the nearest one above it up to the repository's root; the command line overrides them.\n"
+    "A finding is suppressed by a '*:' line above it: kalvo-check: disable-next-line CHECK.\n"
     "\n"
     "Exit status: 0 nothing found, 1 findings, 2 a named file could not be read,\n"
     "3 bad usage.\n";
@@ -148,7 +158,7 @@ std::string logical_current_folder() {
 
 // Reads the synonyms as kalvo does; false when a file that had to be read could not be.
 bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report, std::FILE* err,
-                std::string* failure = nullptr) {
+                std::string* failure = nullptr, bool keep_suppressed = false) {
   std::string unused;
   if (failure == nullptr) failure = &unused;
   const bool named = !options.synonyms.empty();
@@ -162,8 +172,8 @@ bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& repo
     *failure = report_file_error(err, synonyms.source.name, "cannot open", status);
     return false;
   }
-  const IoStatus status =
-      check_synonym_file(g_synonym_file, g_table, synonyms, options.settings.checks, report);
+  const IoStatus status = check_synonym_file(g_synonym_file, g_table, synonyms,
+                                             options.settings.checks, report, keep_suppressed);
   (void)close_file(g_synonym_file);
   if (status != 0) {
     *failure = report_file_error(err, synonyms.source.name, "cannot read", status);
@@ -293,24 +303,103 @@ int write_line_markers(const CheckOptions& options, std::FILE* out, std::FILE* e
   return kClean;
 }
 
+// Reads a whole small file (a .kalvo-checkrc, a baseline); false when it cannot be read,
+// with errno telling why.
+bool read_whole_file(const std::string& name, std::string& text) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[8192];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  std::fclose(file);
+  if (failed) errno = error;
+  return !failed;
+}
+
+// The .kalvo-checkrc of the files named, under the options of the command line: kClean, or
+// the exit status of the run that it stops.
+int apply_rc_file(const std::vector<std::string_view>& arguments, ParsedOptions& parsed,
+                  std::FILE* err) {
+  const CheckOptions& given = parsed.options;
+  std::vector<std::string> names;
+  if (given.translate) {
+    names.push_back(*given.translate);
+  } else if (given.line_markers) {
+    names.push_back(*given.line_markers);
+  } else {
+    names = given.names;
+  }
+  const std::string cwd = current_folder();
+  std::string rc;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string file = input_name(names[k]).file;
+    std::string found = find_rc_file(file, cwd);
+    if (k > 0 && found != rc) {
+      write(err, "kalvo-check: " + input_name(names[0]).file + " and " + file +
+                     " are under different .kalvo-checkrc files; check them in separate runs, "
+                     "or give --no-rc\n");
+      return kBadUsage;
+    }
+    rc = std::move(found);
+  }
+  if (rc.empty()) return kClean;
+  std::string text;
+  if (!read_whole_file(rc, text)) {
+    report_file_error(err, rc, "cannot read", errno);
+    return kUnreadable;
+  }
+  CheckOptions start;
+  if (const std::string error = apply_rc_text(text, rc, start); !error.empty()) {
+    write(err, "kalvo-check: " + error + "\n");
+    return kBadUsage;
+  }
+  // The command line overrides the file.
+  parsed = parse_check_options(arguments, start);
+  return kClean;
+}
+
+std::string plural(int64_t n, std::string_view one, std::string_view more) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : more);
+}
+
+// Writes the baseline through a file beside it, so that a failure leaves the old one.
+bool write_baseline_file(const std::string& name, const std::string& text) {
+  const std::string temporary = name + ".new";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int error = errno;
+  if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), name.c_str()) != 0) {
+    const int last = written ? errno : error;
+    std::remove(temporary.c_str());
+    errno = last;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_check(const std::vector<std::string_view>& arguments, bool terminal, std::FILE* in,
               std::FILE* out, std::FILE* err) {
-  const ParsedOptions parsed = parse_check_options(arguments);
+  ParsedOptions parsed = parse_check_options(arguments);
   if (!parsed.error.empty()) {
     write(err, "kalvo-check: " + parsed.error + "\nTry 'kalvo-check --help' for more.\n");
     return kBadUsage;
   }
-  const CheckOptions& options = parsed.options;
-  if (options.help) {
+  if (parsed.options.help) {
     write(out, usage());
     return kClean;
   }
-  if (options.version) {
+  if (parsed.options.version) {
     write(out, "kalvo-check " KALVO_VERSION "\n");
     return kClean;
   }
+  if (!parsed.options.no_rc) {
+    if (const int status = apply_rc_file(arguments, parsed, err); status != kClean) return status;
+  }
+  const CheckOptions& options = parsed.options;
   if (options.translate) return translate(options, in, out, err);
   if (options.line_markers) return write_line_markers(options, out, err);
 
@@ -320,8 +409,12 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
   synonym_report.keep_sources = true;
   SynonymFile synonyms;
   std::string synonyms_failure;
-  bool unreadable = !load_table(options, synonyms, synonym_report, err, &synonyms_failure);
+  bool unreadable = !load_table(options, synonyms, synonym_report, err, &synonyms_failure, true);
   synonym_report.sort();
+  // Suppressed findings go to the writer too: the SARIF log shows them, and they count
+  // for the fingerprints' occurrences alike in every form.
+  CheckSettings settings = options.settings;
+  settings.keep_suppressed = true;
 
   ReportSetup setup;
   setup.format = options.format;
@@ -337,7 +430,42 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     names.push_back(input_name(given));
     setup.files.push_back(names.back().file);
   }
-  if (options.format == ReportFormat::sarif) {
+  const bool recording = !options.write_baseline.empty();
+  const std::string& baseline_name = recording ? options.write_baseline : options.baseline;
+  BaselineRun baseline;
+  if (recording) {
+    baseline.recording = true;
+    setup.format = ReportFormat::gcc;
+    setup.show_sources = false;
+    setup.record_only = true;
+  } else if (!options.baseline.empty()) {
+    std::string text;
+    if (!read_whole_file(options.baseline, text)) {
+      report_file_error(err, options.baseline, "cannot read", errno);
+      return kUnreadable;
+    }
+    ParsedBaseline recorded = parse_baseline(text);
+    if (!recorded.error.empty()) {
+      write(err, "kalvo-check: " + options.baseline + ":" + std::to_string(recorded.line) + ": " +
+                     recorded.error + "\n");
+      return kBadUsage;
+    }
+    baseline.set_recorded(std::move(recorded.entries));
+  }
+  if (!baseline_name.empty()) {
+    // The baseline names the files relative to its own folder, wherever the run starts.
+    const std::string cwd = logical_current_folder();
+    const size_t slash = baseline_name.rfind('/');
+    const std::string folder =
+        absolute_folder(slash == std::string::npos ? "." : baseline_name.substr(0, slash + 1), cwd);
+    for (const std::string& file : setup.files) {
+      baseline.uris.push_back(artifact_uri_through_links(file, cwd, folder).uri);
+    }
+    setup.baseline = &baseline;
+    setup.baseline_name = baseline_name;
+  }
+  setup.synonym_suppressions = &synonyms.suppressions;
+  if (setup.format == ReportFormat::sarif) {
     const std::string cwd = logical_current_folder();
     if (cwd.empty()) {
       report_file_error(err, ".", "cannot tell the current folder", errno);
@@ -357,7 +485,11 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     writer.add(f, std::string_view(synonym_report.sources)
                       .substr(f.source_begin, f.source_end - f.source_begin));
   }
-  const auto checker = std::make_unique<InputChecker>(g_table, options.settings);
+  const auto checker = std::make_unique<InputChecker>(g_table, settings);
+  setup.input_suppressions = &checker->suppressions();
+  // The files read whole, by the baseline's URIs: only their recorded findings can be gone.
+  std::vector<std::string> checked;
+  if (synonyms_failure.empty() && !baseline.uris.empty()) checked.push_back(baseline.uris[0]);
   for (size_t k = 0; k < names.size(); ++k) {
     const InputName& name = names[k];
     const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
@@ -376,14 +508,38 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
       writer.add_failure(static_cast<int32_t>(k + 1),
                          report_file_error(err, name.file, "cannot read", status));
       unreadable = true;
+    } else if (!baseline.uris.empty()) {
+      checked.push_back(baseline.uris[k + 1]);
     }
   }
   // Only now is every use known.
-  report_unused_synonyms(synonyms, checker->uses(), options.settings.checks, writer);
+  report_unused_synonyms(synonyms, checker->uses(), options.settings.checks, writer, true);
   writer.finish();
   if (writer.failed()) {
     write(err, "kalvo-check: writing the report failed\n");
     return kUnreadable;
+  }
+  if (recording) {
+    // A file that could not be read would lose its recorded findings.
+    if (unreadable) {
+      write(err, "kalvo-check: " + baseline_name + ": not written, as a file could not be read\n");
+      return kUnreadable;
+    }
+    if (!write_baseline_file(baseline_name, baseline_text(baseline.recorded_now()))) {
+      report_file_error(err, baseline_name, "cannot write", errno);
+      return kUnreadable;
+    }
+    write(err, "kalvo-check: " + baseline_name + ": " +
+                   plural(static_cast<int64_t>(baseline.recorded_now().size()), "finding recorded",
+                          "findings recorded") +
+                   "\n");
+    return kClean;
+  }
+  if (baseline.matching()) {
+    write(err, "kalvo-check: " + baseline_name + ": " +
+                   plural(baseline.left_out_count(), "recorded finding left out",
+                          "recorded findings left out") +
+                   ", " + std::to_string(baseline.gone(checked)) + " gone\n");
   }
   if (unreadable) return kUnreadable;
   return writer.count() == 0 ? kClean : kFound;

@@ -328,7 +328,6 @@ ReportWriter::ReportWriter(std::FILE* out, const ReportSetup& setup) : file_(out
 }
 
 void ReportWriter::add(Finding finding, std::string_view source_line) {
-  ++count_;
   if (!held_.empty() &&
       (held_.front().file != finding.file || held_.front().line != finding.line)) {
     write_held();
@@ -342,29 +341,64 @@ void ReportWriter::add(Finding finding, std::string_view source_line) {
 
 void ReportWriter::write_held() {
   if (held_.empty()) return;
-  if (setup_.format == ReportFormat::sarif) {
+  const bool sarif = setup_.format == ReportFormat::sarif && !setup_.record_only;
+  BaselineRun* const baseline = setup_.baseline;
+  if (sarif) {
     // What the findings of one line share: its text as a JSON string, and the file's and
     // the line's part of the fingerprint.
     snippet_.clear();
     // Only a UTF-8 line past ASCII has columns other than its bytes'.
     line_in_utf16_ = append_json_string(snippet_, held_source_);
-    const int32_t file = held_.front().file;
+  }
+  const int32_t file = held_.front().file;
+  // The synonym file has no sequence field: its lines go in whole.
+  const int32_t length = file == 0 ? 0 : setup_.line_length;
+  // The line's part of the fingerprints, and the whole line's, made only for a
+  // sequence-field finding.
+  auto line_parts = [&](std::string_view uri, uint64_t& line, uint64_t& whole_line) {
+    line = line_hash(uri, fingerprint_text(held_source_, length, Check::overflow)).hash;
+    whole_line = held_source_.size() > static_cast<size_t>(length) && length > 0 ? 0 : line;
+  };
+  if (sarif || baseline != nullptr) {
     if (file != counted_file_) {
       occurrences_.reset();
       counted_file_ = file;
     }
-    // The synonym file has no sequence field: its lines go in whole.
-    const std::string_view uri = setup_.uris[static_cast<size_t>(file)].uri;
-    const int32_t length = file == 0 ? 0 : setup_.line_length;
-    line_hash_ = line_hash(uri, fingerprint_text(held_source_, length, Check::overflow)).hash;
-    // The whole line's part, made only for a sequence-field finding.
-    whole_line_hash_ =
-        held_source_.size() > static_cast<size_t>(length) && length > 0 ? 0 : line_hash_;
+    if (sarif) line_parts(setup_.uris[static_cast<size_t>(file)].uri, line_hash_, whole_line_hash_);
+    if (baseline != nullptr) {
+      line_parts(baseline->uris[static_cast<size_t>(file)], baseline_line_hash_,
+                 baseline_whole_line_hash_);
+    }
   }
-  for (const Finding& f : held_) {
-    if (setup_.format == ReportFormat::sarif) {
-      write_sarif(f);
-    } else {
+  for (Finding& f : held_) {
+    // Occurrences are counted by the finding's hash in the log, or else in the baseline:
+    // within one file either counts the same.
+    uint64_t hash = 0;
+    uint32_t occurrence = 1;
+    if (sarif) {
+      hash =
+          finding_hash(f, line_hash_, whole_line_hash_, setup_.uris[static_cast<size_t>(file)].uri);
+      occurrence = occurrences_.next(hash);
+    }
+    if (baseline != nullptr && f.suppressed == Suppressed::no) {
+      const uint64_t baseline_hash = finding_hash(f, baseline_line_hash_, baseline_whole_line_hash_,
+                                                  baseline->uris[static_cast<size_t>(file)]);
+      if (!sarif) occurrence = occurrences_.next(baseline_hash);
+      const uint64_t fingerprint = FingerprintHash::with_occurrence(baseline_hash, occurrence);
+      if (baseline->recording) baseline->record(fingerprint, f.check, file);
+      if (baseline->matching() && baseline->left_out(fingerprint, f.check)) {
+        f.suppressed = Suppressed::by_baseline;
+      }
+    } else if (baseline != nullptr && !sarif) {
+      // Counted all the same, so that a suppression in the source shifts no occurrence.
+      occurrences_.next(finding_hash(f, baseline_line_hash_, baseline_whole_line_hash_,
+                                     baseline->uris[static_cast<size_t>(file)]));
+    }
+    if (setup_.record_only) continue;
+    if (f.suppressed == Suppressed::no) ++count_;
+    if (sarif) {
+      write_sarif(f, FingerprintHash::with_occurrence(hash, occurrence));
+    } else if (f.suppressed == Suppressed::no) {
       write_gcc(f);
     }
   }
@@ -406,7 +440,17 @@ void ReportWriter::write_gcc(const Finding& f) {
   out_ += "^\n";
 }
 
-void ReportWriter::write_sarif(const Finding& f) {
+uint64_t ReportWriter::finding_hash(const Finding& f, uint64_t line, uint64_t& whole_line,
+                                    std::string_view uri) const {
+  if (f.check == Check::sequence_field) {
+    if (whole_line == 0) whole_line = line_hash(uri, held_source_).hash;
+    line = whole_line;
+  }
+  return FingerprintHash{line}.of_finding(check_info(f.check).name, f.column,
+                                          target_of(setup_.synonyms, f.entry));
+}
+
+void ReportWriter::write_sarif(const Finding& f, uint64_t fingerprint) {
   out_ += first_result_ ? "\n" : ",\n";
   first_result_ = false;
   out_ += result_start_[static_cast<size_t>(f.check)];
@@ -420,20 +464,44 @@ void ReportWriter::write_sarif(const Finding& f) {
   out_ += ", \"snippet\": {\"text\": ";
   out_ += snippet_;
   out_ += kFingerprintStart;
-  uint64_t line = line_hash_;
-  if (f.check == Check::sequence_field) {
-    if (whole_line_hash_ == 0) {
-      whole_line_hash_ = line_hash(setup_.uris[static_cast<size_t>(f.file)].uri, held_source_).hash;
-    }
-    line = whole_line_hash_;
-  }
-  const uint64_t finding = FingerprintHash{line}.of_finding(check_info(f.check).name, f.column,
-                                                            target_of(setup_.synonyms, f.entry));
-  const uint64_t hash = FingerprintHash::with_occurrence(finding, occurrences_.next(finding));
   char hex[16];
-  for (int k = 0; k < 16; ++k) hex[k] = "0123456789abcdef"[(hash >> (60 - 4 * k)) & 15];
+  for (int k = 0; k < 16; ++k) hex[k] = "0123456789abcdef"[(fingerprint >> (60 - 4 * k)) & 15];
   out_.append(hex, sizeof hex);
-  out_ += "\"}}";
+  out_ += "\"}";
+  if (f.suppressed != Suppressed::no) append_suppression(f);
+  out_ += '}';
+}
+
+void ReportWriter::append_suppression(const Finding& f) {
+  out_ += ", \"suppressions\": [{\"kind\": ";
+  if (f.suppressed == Suppressed::by_baseline) {
+    out_ += "\"external\", \"justification\": ";
+    append_json_string(out_, "recorded in the baseline " + setup_.baseline_name);
+    out_ += "}]";
+    return;
+  }
+  out_ += "\"inSource\"";
+  const SuppressionList* list =
+      f.file == 0 ? setup_.synonym_suppressions : setup_.input_suppressions;
+  if (list != nullptr && f.suppression >= 0 &&
+      static_cast<size_t>(f.suppression) < list->checks().size()) {
+    const SuppressedCheck& entry = list->checks()[static_cast<size_t>(f.suppression)];
+    const SuppressionDirective& directive =
+        list->directives()[static_cast<size_t>(entry.directive)];
+    if (!directive.reason.empty()) {
+      out_ += ", \"justification\": ";
+      append_json_string(out_, directive.reason);
+    }
+    // Where the suppression is written.
+    out_ += ", \"location\": {\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+    const ArtifactUri& uri = setup_.uris[static_cast<size_t>(f.file)];
+    append_json_string(out_, uri.uri);
+    if (uri.relative) out_ += ", \"uriBaseId\": \"%SRCROOT%\"";
+    out_ += "}, \"region\": {\"startLine\": ";
+    append_number(out_, entry.line);
+    out_ += "}}}";
+  }
+  out_ += "}]";
 }
 
 void ReportWriter::write_out(bool all) {

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "check/baseline.h"
 #include "check/check_options.h"
 #include "check/report.h"
 #include "check/sarif_location.h"
+#include "check/suppressions.h"
 
 namespace kalvo {
 
@@ -35,6 +37,16 @@ struct ReportSetup {
   // SARIF: the fixed-form line length; a source line's text past it (the sequence field)
   // stays out of the fingerprints of all but sequence-field findings. 0 for none.
   int32_t line_length = 0;
+  // The suppressions of the synonym file and of the input file at work, which the SARIF
+  // log names for a finding suppressed in the source.
+  const SuppressionList* synonym_suppressions = nullptr;
+  const SuppressionList* input_suppressions = nullptr;
+  // --baseline, --write-baseline: the findings to leave out, and those to record. The
+  // SARIF log names the baseline file `baseline_name`.
+  BaselineRun* baseline = nullptr;
+  std::string baseline_name;
+  // Only records the findings in the baseline: no report is written.
+  bool record_only = false;
 };
 
 // How often each finding's fingerprint came up so far in the current file, so that the
@@ -83,6 +95,7 @@ class ReportWriter final : public FindingSink {
   // Writes what is held and the end of the log, and flushes `out`.
   void finish();
 
+  // The findings reported, the suppressed ones aside.
   int64_t count() const { return count_; }
   // A write to `out` failed; nothing more was written.
   bool failed() const { return failed_; }
@@ -91,7 +104,12 @@ class ReportWriter final : public FindingSink {
  private:
   void write_held();
   void write_gcc(const Finding& f);
-  void write_sarif(const Finding& f);
+  void write_sarif(const Finding& f, uint64_t fingerprint);
+  void append_suppression(const Finding& f);
+  // The hash of a held finding before its occurrence goes in, with `line` the line's part
+  // of it and `whole_line` the whole line's, made where a sequence-field finding needs it.
+  uint64_t finding_hash(const Finding& f, uint64_t line, uint64_t& whole_line,
+                        std::string_view uri) const;
   void write_out(bool all);
   void flush_out();
 
@@ -110,6 +128,9 @@ class ReportWriter final : public FindingSink {
   std::string snippet_;
   uint64_t line_hash_ = 0;
   uint64_t whole_line_hash_ = 0;
+  // The same with the file's URI as the baseline names it.
+  uint64_t baseline_line_hash_ = 0;
+  uint64_t baseline_whole_line_hash_ = 0;
   // The held line is UTF-8 with characters past ASCII: its columns are counted anew.
   bool line_in_utf16_ = false;
   OccurrenceCounts occurrences_;

@@ -1,5 +1,8 @@
 #include "driver/apply_synonyms_or_stop.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "io/console.h"
 #include "io/stop.h"
 
@@ -22,10 +25,22 @@ int32_t apply_synonyms_or_stop(Line& line, int32_t length, const SynonymTable& t
 }
 
 void apply_synonyms_or_stop(Line& line, const SynonymTable& table, int64_t line_number) {
-  // Static, as the index of a whole table is too large for the stack.
+  // The index of the table that the last call applied, made again only when this table
+  // differs from a copy of that one: callers change a table between calls, but most calls
+  // apply the same one again, and comparing its entries costs far less than indexing them.
+  // Static, as an index and a table are too large for the stack.
   static SynonymIndex index;
-  index_synonyms(table, index);
-  apply_synonyms_or_stop(line, trimmed_length(line), table, index, line_number);
+  static SynonymTable indexed;
+  static bool made = false;
+  const auto entries = static_cast<size_t>(std::clamp(table.count, int32_t{0}, kMaxSynonyms));
+  if (!made || table.count != indexed.count ||
+      std::memcmp(table.entries.data(), indexed.entries.data(), entries * sizeof(Synonym)) != 0) {
+    indexed.count = table.count;
+    std::copy_n(table.entries.begin(), entries, indexed.entries.begin());
+    index_synonyms(indexed, index);
+    made = true;
+  }
+  apply_synonyms_or_stop(line, trimmed_length(line), indexed, index, line_number);
 }
 
 }  // namespace kalvo

@@ -198,19 +198,18 @@ IoStatus open_or_create(RecordFile& file, std::string_view name) {
 
 namespace {
 
-// Columns `from` up to `to` (not included, at most 255) become blanks, sixteen at a time; the
-// last chunk that would pass column 255 is put at column 240.
-[[gnu::always_inline]] inline void blank_columns(Line& line, size_t from, size_t to) {
 #if defined(__SSE2__)
+// Columns `from` up to `to` (not included, at most 255) become blanks, sixteen at a time; the
+// last chunk that would pass column 255 is put at column 240. Only the short record's scan
+// below uses it, which is there with SSE2 alone.
+[[gnu::always_inline]] inline void blank_columns(Line& line, size_t from, size_t to) {
   constexpr size_t kLastChunk = kLineWidth - 16;
   const __m128i blanks = _mm_set1_epi8(' ');
   for (size_t i = from; i < to; i += 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line.data() + std::min(i, kLastChunk)), blanks);
   }
-#else
-  if (from < to) std::memset(line.data() + from, ' ', to - from);
-#endif
 }
+#endif
 
 // The short record that nearly every one is: lying whole in the block, beginning with data
 // and ending with CR LF or LF within its first 240 columns. The scan for its end moves each

@@ -31,16 +31,22 @@ void did_change(Session& session, const Json& params) {
     throw RpcError(ErrorCode::invalid_params, "params.contentChanges must be an array");
   }
   // Checked whole first, so that a bad change leaves the document as it was.
-  std::vector<std::optional<TextRange>> ranges;
+  std::vector<ContentChange> list;
+  list.reserve(changes.size());
   for (size_t k = 0; k < changes.size(); ++k) {
     const std::string where = "contentChanges[" + std::to_string(k) + "]";
-    string_member(changes[k], "text", where + ".text");
+    const std::string_view text = string_member(changes[k], "text", where + ".text");
     const Json* range = optional_member(changes[k], "range");
-    ranges.push_back(range != nullptr ? std::optional(range_from_json(*range, where + ".range"))
-                                      : std::nullopt);
+    list.push_back(
+        {range != nullptr ? std::optional(range_from_json(*range, where + ".range")) : std::nullopt,
+         text});
   }
-  for (size_t k = 0; k < changes.size(); ++k) {
-    change_document(session, document, ranges[k], changes[k]["text"].get_ref<const std::string&>());
+  // As many changes at a time as one pass over the text can make.
+  std::vector<Splice> splices;
+  for (std::span<const ContentChange> rest(list); !rest.empty();) {
+    const size_t taken = plan_splices(document, rest, session.encoding, splices);
+    change_document(session, document, splices);
+    rest = rest.subspan(taken);
   }
   document.version = version;
   document_changed(session, document);

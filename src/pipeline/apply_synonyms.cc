@@ -479,7 +479,7 @@ void substituted(Occurrences& found, const Collect& around, int32_t entry, int32
   const int32_t growth = synonym_length - target_length;
   // How far in front of a column an occurrence that holds it can begin.
   const int32_t reach = index.longest_target - 1;
-  const uint8_t effect = index.reach[static_cast<size_t>(entry)];
+  const uint8_t effect = entry_reach(around.table, index, entry);
   if ((effect & kBreaks) != 0) {
     move_items<true>(found, behind, growth, at - reach, behind - 1, [&](int32_t x) {
       const auto k = static_cast<size_t>(x);

@@ -44,20 +44,51 @@ int32_t commonness(char c) {
   return 0;
 }
 
+// For each character, the columns of a text that hold it, as bits: for texts of up to 32
+// characters, so that the placements of another text against it are weighed all at once.
+struct Columns {
+  std::array<uint32_t, 256> of{};
+  int32_t length = 0;
+  explicit Columns(const Line& text, int32_t text_length) : length(text_length) {
+    if (length > 32) return;
+    for (int32_t k = 0; k < length; ++k) {
+      of[static_cast<unsigned char>(text[static_cast<size_t>(k)])] |= uint32_t{1} << k;
+    }
+  }
+};
+
+// The placements of text b (b_length of 1 to 32 characters) against text a (`a`, of at
+// most 32) that agree in every column they share: bit t for b beginning t - (b_length -
+// 1) columns behind a's first, for every placement where the two share a column or touch
+// (t from 0 to a.length + b_length - 2).
+uint64_t agreeing_placements(const Columns& a, const Line& b, int32_t b_length) {
+  const uint64_t outside = ~((uint64_t{1} << a.length) - 1);
+  uint64_t agree = (uint64_t{1} << (a.length + b_length - 1)) - 1;
+  for (int32_t q = 0; q < b_length; ++q) {
+    // Column q of b stands in column t - (b_length - 1) + q of a: free outside a.
+    const int32_t shift = b_length - 1 - q;
+    const uint64_t same = a.of[static_cast<unsigned char>(b[static_cast<size_t>(q)])] | outside;
+    agree &= (same << shift) | ((uint64_t{1} << shift) - 1);
+  }
+  return agree;
+}
+
 // Whether texts a and b, placed somewhere in one line, can hold a column of it in common:
 // whether some placement of one against the other agrees in every column they share.
 // Assumed for texts longer than 32 characters, where working it out costs more than the
 // look around an insert that it spares.
-bool may_share_a_column(const Line& a, int32_t a_length, const Line& b, int32_t b_length) {
-  if (a_length > 32 || b_length > 32) return true;
-  for (int32_t shift = 1 - b_length; shift < a_length; ++shift) {
-    bool agrees = true;
-    for (int32_t k = std::max(shift, 0); agrees && k < std::min(a_length, shift + b_length); ++k) {
-      agrees = a[static_cast<size_t>(k)] == b[static_cast<size_t>(k - shift)];
-    }
-    if (agrees) return true;
-  }
-  return false;
+bool may_share_a_column(const Columns& a, int32_t b_length, const Line& b) {
+  if (a.length > 32 || b_length > 32) return true;
+  // An empty text agrees with every placement of a text of two characters or more.
+  if (a.length == 0 || b_length == 0) return a.length + b_length >= 2;
+  return agreeing_placements(a, b, b_length) != 0;
+}
+
+// Whether text b (1 to 32 characters) stands whole inside text a, at most 32 long.
+bool stands_inside(const Columns& a, const Line& b, int32_t b_length) {
+  if (b_length > a.length) return false;
+  const uint64_t inside = (uint64_t{1} << (a.length - b_length + 1)) - 1;
+  return (agreeing_placements(a, b, b_length) >> (b_length - 1) & inside) != 0;
 }
 
 // The offset in the target of the piece of three characters that stands for it: the piece
@@ -206,35 +237,8 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
                                                                    : 64 + __builtin_ctzll(high)))
                               : 0;
   }
-  // What a substitution of each entry can do to the occurrences of the later ones on the
-  // lists: break one that holds a column of its target, make one that holds a column of
-  // its synonym.
-  for (int32_t i = 0; i < index.count; ++i) {
-    const auto at = static_cast<size_t>(i);
-    const Synonym& entry = table.entries[at];
-    uint8_t reach = index.synonym_length[at] == 0 ? kMakes : 0;
-    for (int32_t e = i + 1; e < index.count && reach != (kBreaks | kMakes | kHolds); ++e) {
-      const auto k = static_cast<size_t>(e);
-      if (index.target_length[k] < 2) continue;
-      const Line& target = table.entries[k].target;
-      if (may_share_a_column(entry.target, index.target_length[at], target,
-                             index.target_length[k])) {
-        reach |= kBreaks;
-      }
-      if (may_share_a_column(entry.synonym, index.synonym_length[at], target,
-                             index.target_length[k])) {
-        reach |= kMakes;
-      }
-      const std::string_view synonym(entry.synonym.data(),
-                                     static_cast<size_t>(index.synonym_length[at]));
-      if (synonym.find(
-              std::string_view(target.data(), static_cast<size_t>(index.target_length[k]))) !=
-          std::string_view::npos) {
-        reach |= kHolds;
-      }
-    }
-    index.reach[at] = reach;
-  }
+  // The entries' reach is worked out at their first substitution.
+  index.reach = {};
   index.target_pairs = {};
   for (int32_t j = 0; j < index.count; ++j) {
     const Line& target = table.entries[static_cast<size_t>(j)].target;
@@ -257,6 +261,40 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
     holders[key] = 0;
     marked_by[key] = 0;
   });
+}
+
+uint8_t work_out_reach(const SynonymTable& table, const SynonymIndex& index, int32_t entry) {
+  // What a substitution of the entry can do to the occurrences of the later ones on the
+  // lists: break one that holds a column of its target, make one that holds a column of
+  // its synonym.
+  const auto at = static_cast<size_t>(entry);
+  const Synonym& substituted = table.entries[at];
+  const Columns target_columns(substituted.target, index.target_length[at]);
+  const Columns synonym_columns(substituted.synonym, index.synonym_length[at]);
+  const std::string_view synonym(substituted.synonym.data(),
+                                 static_cast<size_t>(index.synonym_length[at]));
+  uint8_t reach = index.synonym_length[at] == 0 ? kMakes : 0;
+  for (int32_t e = entry + 1; e < index.count && reach != (kBreaks | kMakes | kHolds); ++e) {
+    const auto k = static_cast<size_t>(e);
+    const int32_t length = index.target_length[k];
+    if (length < 2) continue;
+    const Line& target = table.entries[k].target;
+    if ((reach & kBreaks) == 0 && may_share_a_column(target_columns, length, target)) {
+      reach |= kBreaks;
+    }
+    if ((reach & kMakes) == 0 && may_share_a_column(synonym_columns, length, target)) {
+      reach |= kMakes;
+    }
+    if ((reach & kHolds) == 0 &&
+        (synonym_columns.length <= 32 && length <= 32
+             ? stands_inside(synonym_columns, target, length)
+             : synonym.find(std::string_view(target.data(), static_cast<size_t>(length))) !=
+                   std::string_view::npos)) {
+      reach |= kHolds;
+    }
+  }
+  index.reach[at] = reach | SynonymIndex::kKnown;
+  return reach;
 }
 
 }  // namespace kalvo

@@ -59,7 +59,13 @@ struct SynonymIndex {
   // synonym makes stands across one of its ends, where two columns of the line stand next
   // to each other in that target.
   static constexpr uint8_t kHolds = 4;
-  std::array<uint8_t, kMaxSynonyms> reach{};
+  // An entry's reach is worked out the first time the entry substitutes (entry_reach),
+  // kKnown set then: the pairs of a table of 100 entries cost more to weigh than a short
+  // source costs to read, and a run applies only the entries whose targets it meets.
+  // Mutable, as applying a table to lines changes no other part of its index; an index is
+  // not shared between threads.
+  static constexpr uint8_t kKnown = 8;
+  mutable std::array<uint8_t, kMaxSynonyms> reach{};
   // The pair keys of every two adjacent characters of every target, as bits.
   std::array<uint64_t, 64> target_pairs{};
   // Where the processor has SSSE3 or AVX2 (checked once, when the table is indexed), the
@@ -80,5 +86,13 @@ struct SynonymIndex {
 };
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index);
+
+// The reach of entry `entry` (kBreaks, kMakes, kHolds) in the table that `index` was made
+// of, worked out at its first use.
+uint8_t work_out_reach(const SynonymTable& table, const SynonymIndex& index, int32_t entry);
+inline uint8_t entry_reach(const SynonymTable& table, const SynonymIndex& index, int32_t entry) {
+  const uint8_t reach = index.reach[static_cast<size_t>(entry)];
+  return (reach & SynonymIndex::kKnown) != 0 ? reach : work_out_reach(table, index, entry);
+}
 
 }  // namespace kalvo

@@ -32,6 +32,8 @@
 //                     reason, when the file name of KALVO_RUNNER's first word begins with
 //                     RUNNER ("wine" covers wine and wine64). For cases that rest on a
 //                     mechanism the runner's platform lacks; never for the plain binary.
+//                     "kalvo-web" lines are read by tests/web/cases_test.js, which runs
+//                     the cases through the WebAssembly module.
 //
 // KALVO_BINARY names another binary to test (an installed or packaged one); KALVO_RUNNER
 // (blank-separated words) is put in front of it, for instance "wine". The same cases

@@ -1,7 +1,7 @@
 # Every include in src/ points down the layers or stays in its own folder:
 #   io  <-  editing, synonyms  <-  pipeline  <-  driver  <-  check
 #       <-  lsp/rpc  <-  lsp/session  <-  lsp/diagnostics  <-  lsp/features  <-  lsp
-#       <-  main.cc
+#       <-  web, main.cc
 # line.h, shared by all, is below them all. A folder below src/lsp/ is a layer of its own;
 # the files at src/lsp/ itself tie the server's layers together. Folders not named here are
 # not judged.
@@ -18,6 +18,7 @@ set(rank_lsp.session 6)
 set(rank_lsp.diagnostics 7)
 set(rank_lsp.features 8)
 set(rank_lsp 9)
+set(rank_web 10)
 set(rank_main 10)
 
 # The layer of a path below src/: its folder, or lsp.<subfolder> below src/lsp/.

@@ -118,6 +118,8 @@ std::vector<std::string> server_cases() {
             std::find(options->files.begin(), options->files.end(), file) == options->files.end()) {
           all_named = false;
         }
+        // The server is given the case's options as settings, not its .kalvo-checkrc.
+        if (entry.path().filename() == ".kalvo-checkrc") all_named = false;
       }
     }
     if (all_named) cases.push_back(name);

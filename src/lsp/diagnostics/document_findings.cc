@@ -91,53 +91,133 @@ void check_document(const Document& document, SynonymState& synonyms, RecordFile
   check.records_with_findings = count_with_findings(check.records, 1, count + 1);
 }
 
-EditWindow prepare_edit(const Document& before, const DocumentFindings& check, size_t offset,
-                        size_t removed, SynonymState& synonyms, RecordFile& scratch) {
-  EditWindow window;
+void splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
+                     SynonymState& synonyms, RecordFile& scratch) {
   const auto count = static_cast<int64_t>(check.records.size());
-  window.records_before = count;
-  const int64_t x = record_of_offset(before.lines, offset);
-  const int64_t y = record_of_offset(before.lines, offset + removed);
-  window.first = 1;
-  for (int64_t record = std::min(x, count + 1) - 1; record >= 1; --record) {
-    if (check.records[static_cast<size_t>(record - 1)].starts_statement) {
-      window.first = record;
-      break;
+  const auto starts = [&](int64_t record) {
+    return check.records[static_cast<size_t>(record - 1)].starts_statement;
+  };
+  const auto next_start = [&](int64_t from) {
+    for (int64_t record = from; record <= count; ++record) {
+      if (starts(record)) return record;
     }
-  }
-  window.end = count + 1;
-  for (int64_t record = y + 1; record <= count; ++record) {
-    if (check.records[static_cast<size_t>(record - 1)].starts_statement) {
-      window.end = record;
-      break;
+    return count + 1;
+  };
+  // The records checked again, [first, end) before the splices, each window reaching from
+  // the last record in front of its splices that begins a statement to the first behind
+  // them. A splice that begins inside the window before (or where it ends) joins it; the
+  // scans never pass the window before, so that they cost the records once between them.
+  struct Window {
+    int64_t first;
+    int64_t end;
+    size_t splices_end;
+  };
+  std::vector<Window> windows;
+  for (size_t k = 0; k < splices.size(); ++k) {
+    const int64_t x = record_of_offset(document.lines, splices[k].offset);
+    const int64_t y = record_of_offset(document.lines, splices[k].offset + splices[k].removed);
+    if (!windows.empty() && x <= windows.back().end) {
+      Window& window = windows.back();
+      if (y >= window.end) window.end = next_start(y + 1);
+      window.splices_end = k + 1;
+      continue;
     }
+    const int64_t floor = windows.empty() ? 1 : windows.back().end;
+    int64_t first = floor;
+    for (int64_t record = std::min(x, count + 1) - 1; record >= floor; --record) {
+      if (starts(record)) {
+        first = record;
+        break;
+      }
+    }
+    windows.push_back({first, next_start(y + 1), k + 1});
   }
-  check_text(records_text(before, window.first, window.end), synonyms, scratch, nullptr,
-             window.uses);
-  return window;
-}
+  std::array<int64_t, kMaxSynonyms> uses_before{};
+  for (const Window& window : windows) {
+    std::array<int64_t, kMaxSynonyms> uses{};
+    check_text(records_text(document, window.first, window.end), synonyms, scratch, nullptr, uses);
+    for (size_t k = 0; k < uses.size(); ++k) uses_before[k] += uses[k];
+  }
 
-void finish_edit(const Document& after, const EditWindow& window, SynonymState& synonyms,
-                 RecordFile& scratch, DocumentFindings& check) {
-  const auto count = static_cast<int64_t>(after.lines.record_starts.size());
-  const int64_t end = window.end + (count - window.records_before);
-  if (end < window.first) {
-    // Cannot be, as the records behind the window are the same; checked whole to be sure.
-    check_document(after, synonyms, scratch, check);
+  std::vector<size_t> end_offsets;
+  for (const Window& window : windows) {
+    end_offsets.push_back(window.end <= count ? record_start(document.lines, window.end) : 0);
+  }
+  if (splices.size() == 1) {
+    document.text.replace(splices[0].offset, splices[0].removed, splices[0].text);
+  } else {
+    document.text = spliced_text(document.text, splices);
+  }
+  document.lines = index_lines(document.text);
+  const std::vector<size_t>& starts_now = document.lines.record_starts;
+  const auto new_count = static_cast<int64_t>(starts_now.size());
+  // Where each window is now: the records between the windows are the same.
+  std::vector<std::pair<int64_t, int64_t>> checked;
+  int64_t delta = 0;
+  int64_t record_delta = 0;
+  size_t splice = 0;
+  bool consistent = true;
+  for (size_t w = 0; w < windows.size() && consistent; ++w) {
+    const Window& window = windows[w];
+    const int64_t first = window.first + record_delta;
+    for (; splice < window.splices_end; ++splice) {
+      delta += static_cast<int64_t>(splices[splice].text.size()) -
+               static_cast<int64_t>(splices[splice].removed);
+    }
+    int64_t end = new_count + 1;
+    if (window.end <= count) {
+      const auto offset = static_cast<size_t>(static_cast<int64_t>(end_offsets[w]) + delta);
+      const auto found = std::lower_bound(starts_now.begin(), starts_now.end(), offset);
+      end = (found - starts_now.begin()) + 1;
+      consistent = found != starts_now.end() && *found == offset;
+    } else {
+      consistent = w + 1 == windows.size();
+    }
+    consistent = consistent && end >= first;
+    checked.emplace_back(first, end);
+    record_delta = end - window.end;
+  }
+  if (!consistent || count + record_delta != new_count) {
+    // Cannot be; checked whole to be sure.
+    check_document(document, synonyms, scratch, check);
     return;
   }
+  for (const Window& window : windows) {
+    check.records_with_findings -= count_with_findings(check.records, window.first, window.end);
+  }
   auto& records = check.records;
-  check.records_with_findings -= count_with_findings(records, window.first, window.end);
-  // The window's records replaced by as many empty ones as it has now.
-  const auto first_index = static_cast<ptrdiff_t>(window.first - 1);
-  records.erase(records.begin() + first_index, records.begin() + (window.end - 1));
-  records.insert(records.begin() + first_index, static_cast<size_t>(end - window.first),
-                 RecordCheck{});
-  std::array<int64_t, kMaxSynonyms> uses{};
-  check_records(after, window.first, end, synonyms, synonyms.settings.line_length, scratch, records,
-                uses);
-  check.records_with_findings += count_with_findings(records, window.first, end);
-  for (size_t k = 0; k < uses.size(); ++k) check.uses[k] += uses[k] - window.uses[k];
+  if (windows.size() == 1) {
+    // In place: the window's records replaced by as many empty ones as it has now.
+    const auto first_index = static_cast<ptrdiff_t>(windows[0].first - 1);
+    records.erase(records.begin() + first_index, records.begin() + (windows[0].end - 1));
+    records.insert(records.begin() + first_index,
+                   static_cast<size_t>(checked[0].second - checked[0].first), RecordCheck{});
+  } else if (!windows.empty()) {
+    // The unchanged records moved over, the windows' made empty, in one pass.
+    std::vector<RecordCheck> moved;
+    moved.reserve(static_cast<size_t>(new_count));
+    int64_t copied = 1;
+    for (size_t w = 0; w < windows.size(); ++w) {
+      for (int64_t record = copied; record < windows[w].first; ++record) {
+        moved.push_back(std::move(records[static_cast<size_t>(record - 1)]));
+      }
+      moved.resize(static_cast<size_t>(checked[w].second - 1));
+      copied = windows[w].end;
+    }
+    for (int64_t record = copied; record <= count; ++record) {
+      moved.push_back(std::move(records[static_cast<size_t>(record - 1)]));
+    }
+    records = std::move(moved);
+  }
+  std::array<int64_t, kMaxSynonyms> uses_after{};
+  for (const auto& [first, end] : checked) {
+    std::array<int64_t, kMaxSynonyms> uses{};
+    check_records(document, first, end, synonyms, synonyms.settings.line_length, scratch,
+                  check.records, uses);
+    check.records_with_findings += count_with_findings(check.records, first, end);
+    for (size_t k = 0; k < uses.size(); ++k) uses_after[k] += uses[k];
+  }
+  for (size_t k = 0; k < uses_after.size(); ++k) check.uses[k] += uses_after[k] - uses_before[k];
 }
 
 }  // namespace kalvo::lsp

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "lsp/session/document_store.h"
@@ -24,22 +25,10 @@ namespace kalvo::lsp {
 void check_document(const Document& document, SynonymState& synonyms, RecordFile& scratch,
                     DocumentFindings& check);
 
-// What an edit takes away, found before it is made.
-struct EditWindow {
-  // The records checked again: [first, end) before the edit.
-  int64_t first = 1;
-  int64_t end = 1;
-  int64_t records_before = 0;
-  std::array<int64_t, kMaxSynonyms> uses{};
-};
-
-// Before `removed` bytes at `offset` are replaced.
-EditWindow prepare_edit(const Document& before, const DocumentFindings& check, size_t offset,
-                        size_t removed, SynonymState& synonyms, RecordFile& scratch);
-
-// After the edit: the window checked again and its findings put in place.
-void finish_edit(const Document& after, const EditWindow& window, SynonymState& synonyms,
-                 RecordFile& scratch, DocumentFindings& check);
+// Makes `splices` (in the order of the text, none overlapping: see plan_splices) in the
+// document in one pass, and checks again the records they reach, each stretch once.
+void splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
+                     SynonymState& synonyms, RecordFile& scratch);
 
 // Whether the record in `line` (`columns` of data) begins a statement whatever stands
 // before it, with the table of `synonyms` and the line length (0 for none).

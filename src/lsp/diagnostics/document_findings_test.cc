@@ -66,10 +66,8 @@ Document document_of(std::string text) {
 // Replaces `removed` bytes at `offset` as the server does, keeping the check.
 void edit(Document& document, DocumentFindings& check, size_t offset, size_t removed,
           const std::string& inserted, SynonymState& synonyms, RecordFile& file) {
-  const EditWindow window = prepare_edit(document, check, offset, removed, synonyms, file);
-  document.text.replace(offset, removed, inserted);
-  document.lines = index_lines(document.text);
-  finish_edit(document, window, synonyms, file, check);
+  const Splice splice{offset, removed, inserted};
+  splice_document(document, check, std::span(&splice, 1), synonyms, file);
 }
 
 TEST(StartsStatement, OnlyALineThatBeginsAStatementWhateverStandsBefore) {
@@ -117,8 +115,8 @@ TEST(DocumentFindings, AConstantOpenedAboveMakesTheSplitBelowOneInsideAString) {
   EXPECT_EQ(flatten(check).size(), 1u);
 }
 
-// Random edits of random sources: after each, the findings and the substitutions equal
-// those of a check of the whole text.
+// Random edits of random sources, one or several at a time: after each, the findings and the
+// substitutions equal those of a check of the whole text.
 TEST(DocumentFindings, RandomEditsStayEqualToACheckOfTheWholeText) {
   const std::vector<std::string> tables = {
       "",
@@ -172,11 +170,22 @@ TEST(DocumentFindings, RandomEditsStayEqualToACheckOfTheWholeText) {
         DocumentFindings check;
         check_document(document, *synonyms, file, check);
         for (int step = 0; step < 30; ++step) {
-          const size_t offset = document.text.empty() ? 0 : random() % (document.text.size() + 1);
-          const size_t removed = std::min<size_t>(random() % 4 == 0 ? random() % 20 : random() % 3,
-                                                  document.text.size() - offset);
-          const std::string inserted = random() % 3 == 0 ? "" : inserts[random() % inserts.size()];
-          edit(document, check, offset, removed, inserted, *synonyms, file);
+          // One splice, or several in one pass (as several cursors make), in the order of
+          // the text.
+          std::vector<Splice> splices;
+          size_t from = 0;
+          for (int k = random() % 3 == 0 ? 1 + static_cast<int>(random() % 5) : 1; k > 0; --k) {
+            if (from > document.text.size()) break;
+            const size_t offset = from + random() % (document.text.size() - from + 1);
+            const size_t removed = std::min<size_t>(
+                random() % 4 == 0 ? random() % 20 : random() % 3, document.text.size() - offset);
+            splices.push_back({offset, removed,
+                               random() % 3 == 0
+                                   ? std::string_view()
+                                   : std::string_view(inserts[random() % inserts.size()])});
+            from = offset + removed + (random() % 2);
+          }
+          splice_document(document, check, splices, *synonyms, file);
           const WholeRun expected = whole_run(document.text, *synonyms, file);
           ASSERT_EQ(flatten(check), expected.findings)
               << "after step " << step << " of session " << session << ", text:\n"

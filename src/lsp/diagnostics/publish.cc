@@ -302,21 +302,17 @@ void document_opened(Session& session, Document& document) {
   refresh(session, false, document.uri);
 }
 
-void change_document(Session& session, Document& document, const std::optional<TextRange>& range,
-                     std::string_view text) {
+void change_document(Session& session, Document& document, std::span<const Splice> splices) {
   Workspace& workspace = workspace_of(session);
   const auto found = workspace.checks.find(document.uri);
   if (found == workspace.checks.end()) {
-    DocumentStore::change(document, range, text, session.encoding);
+    document.text = spliced_text(document.text, splices);
+    document.lines = index_lines(document.text);
     return;
   }
   DocumentFindings& check = found->second;
-  SynonymState& state = *workspace.synonym_files[check.synonyms];
-  const TextEdit edit = DocumentStore::edit_of(document, range, text.size(), session.encoding);
-  const EditWindow window =
-      prepare_edit(document, check, edit.offset, edit.removed, state, *workspace.scratch);
-  DocumentStore::change(document, range, text, session.encoding);
-  finish_edit(document, window, state, *workspace.scratch, check);
+  splice_document(document, check, splices, *workspace.synonym_files[check.synonyms],
+                  *workspace.scratch);
 }
 
 void document_changed(Session& session, Document& document) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,14 +14,15 @@ namespace kalvo::lsp {
 
 class Session;
 struct Document;
+struct Splice;
 
 // Whether the server checks the document: a .kvx file.
 bool is_checked(const Document& document);
 
 void document_opened(Session& session, Document& document);
-// One change of a didChange, made to the document and to its check.
-void change_document(Session& session, Document& document, const std::optional<TextRange>& range,
-                     std::string_view text);
+// Changes of a didChange that plan_splices put in one pass, made to the document and to
+// its check.
+void change_document(Session& session, Document& document, std::span<const Splice> splices);
 // After all changes of a didChange.
 void document_changed(Session& session, Document& document);
 void document_closed(Session& session, const std::string& uri, const std::string& path);

@@ -55,21 +55,66 @@ bool DocumentStore::close(std::string_view uri) {
   return true;
 }
 
-TextEdit DocumentStore::edit_of(const Document& document, const std::optional<TextRange>& range,
-                                size_t inserted, PositionEncoding encoding) {
-  if (!range) return {0, document.text.size(), inserted};
-  size_t start = offset_of(document.text, document.lines, range->start, encoding);
-  size_t end = offset_of(document.text, document.lines, range->end, encoding);
-  if (end < start) std::swap(start, end);
-  return {start, end - start, inserted};
+namespace {
+
+// Whether a change's positions, read as `start` and `end` in the document, read alike once
+// the text from `limit` on has changed. Not where a position lies past its line's end or
+// inside a character, nor where what follows `limit` can decide how the bytes in front of
+// it read: a CR right in front of it (a line end of its own, or with an LF behind it one
+// line end), a byte of a character begun in the 3 bytes in front of it.
+bool read_alike(const Document& document, const TextRange& range, size_t start, size_t end,
+                size_t limit, PositionEncoding encoding) {
+  const std::string_view text = document.text;
+  const auto reads = [&](size_t offset, Position position) {
+    return position_of(text, document.lines, offset, encoding) == position;
+  };
+  if (!reads(start, range.start) || !reads(end, range.end)) return false;
+  for (size_t at = limit >= 3 ? limit - 3 : 0; at < std::max(start, end); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x80 || (byte == '\r' && at + 1 == limit)) return false;
+  }
+  return true;
 }
 
-TextEdit DocumentStore::change(Document& document, const std::optional<TextRange>& range,
-                               std::string_view text, PositionEncoding encoding) {
-  const TextEdit edit = edit_of(document, range, text.size(), encoding);
-  document.text.replace(edit.offset, edit.removed, text);
-  document.lines = index_lines(document.text);
-  return edit;
+}  // namespace
+
+size_t plan_splices(const Document& document, std::span<const ContentChange> changes,
+                    PositionEncoding encoding, std::vector<Splice>& splices) {
+  splices.clear();
+  size_t limit = document.text.size();
+  for (size_t k = 0; k < changes.size(); ++k) {
+    const ContentChange& change = changes[k];
+    if (!change.range) {
+      if (k > 0) break;
+      splices.push_back({0, document.text.size(), change.text});
+      limit = 0;
+      continue;
+    }
+    size_t start = offset_of(document.text, document.lines, change.range->start, encoding);
+    size_t end = offset_of(document.text, document.lines, change.range->end, encoding);
+    if (k > 0 && !read_alike(document, *change.range, start, end, limit, encoding)) break;
+    if (end < start) std::swap(start, end);
+    if (end > limit) break;
+    splices.push_back({start, end - start, change.text});
+    limit = start;
+  }
+  std::reverse(splices.begin(), splices.end());
+  return splices.size();
+}
+
+std::string spliced_text(std::string_view text, std::span<const Splice> splices) {
+  size_t size = text.size();
+  for (const Splice& splice : splices) size = size - splice.removed + splice.text.size();
+  std::string out;
+  out.reserve(size);
+  size_t at = 0;
+  for (const Splice& splice : splices) {
+    out.append(text, at, splice.offset - at);
+    out.append(splice.text);
+    at = splice.offset + splice.removed;
+  }
+  out.append(text, at, std::string_view::npos);
+  return out;
 }
 
 }  // namespace kalvo::lsp

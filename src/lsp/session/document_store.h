@@ -5,9 +5,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "lsp/session/positions.h"
 
@@ -23,12 +25,30 @@ struct Document {
   LineIndex lines;
 };
 
-// What one change did to the text: `removed` bytes at `offset` became `inserted` bytes.
-struct TextEdit {
+// One change of a didChange: `range` (in the session's encoding; none for the whole text)
+// replaced by `text`.
+struct ContentChange {
+  std::optional<TextRange> range;
+  std::string_view text;
+};
+
+// The bytes [offset, offset + removed) of a text replaced by `text`.
+struct Splice {
   size_t offset = 0;
   size_t removed = 0;
-  size_t inserted = 0;
+  std::string_view text;
 };
+
+// How many of `changes`, from the first, can be made in one pass over the text: each one
+// after the first stands wholly in front of the one before it (as editors send the edits of
+// several cursors, from the last up), with positions that the text before any of them
+// reads exactly, so that every position is read in the document as it is. Their splices
+// into `splices`, in the order of the text. At least one when there is any change.
+size_t plan_splices(const Document& document, std::span<const ContentChange> changes,
+                    PositionEncoding encoding, std::vector<Splice>& splices);
+
+// The text with `splices` (in the order of the text, none overlapping) made, in one pass.
+std::string spliced_text(std::string_view text, std::span<const Splice> splices);
 
 class DocumentStore {
  public:
@@ -41,14 +61,6 @@ class DocumentStore {
   // The open document of the file at `path` (lexically normal): the first by URI where
   // several URIs name it.
   const Document* find_path(const std::string& path) const;
-
-  // The bytes that replacing `range` (in `encoding`, the whole text when there is none)
-  // by `inserted` bytes touches, before the text changes.
-  static TextEdit edit_of(const Document& document, const std::optional<TextRange>& range,
-                          size_t inserted, PositionEncoding encoding);
-  // Replaces `range` (in `encoding`), or the whole text when there is none, by `text`.
-  static TextEdit change(Document& document, const std::optional<TextRange>& range,
-                         std::string_view text, PositionEncoding encoding);
 
   // By URI.
   const std::map<std::string, Document, std::less<>>& all() const { return documents_; }
