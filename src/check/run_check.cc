@@ -63,6 +63,8 @@ constexpr std::string_view kUsage =
     "  --baseline FILE        leave out the findings recorded in FILE\n"
     "  --write-baseline FILE  record the findings in FILE instead of reporting them\n"
     "  --no-rc                read no .kalvo-checkrc\n"
+    "  --names-are-files      each NAME is the file to check, .kvx or not (for builds that\n"
+    "                         run kalvo on a copy of it by another name)\n"
     "  --translate NAME       rewrite compiler messages about NAME.for on standard input to\n"
     "                         the lines of NAME.kvx\n"
     "  --line-markers NAME    write kalvo's output of NAME.kvx with line markers that name\n"
@@ -106,8 +108,13 @@ struct InputName {
   bool too_long = false;
 };
 
-InputName input_name(std::string_view name) {
+InputName input_name(std::string_view name, bool as_named = false) {
   InputName result;
+  if (as_named) {
+    // --names-are-files: the file itself, read as kalvo reads a copy of it by a short name.
+    result.file = name;
+    return result;
+  }
   const Line argument = make_line(name);
   const int32_t n = derive_base_name(argument);
   result.base.assign(argument.data(), static_cast<size_t>(n));
@@ -322,21 +329,14 @@ bool read_whole_file(const std::string& name, std::string& text) {
 int apply_rc_file(const std::vector<std::string_view>& arguments, ParsedOptions& parsed,
                   std::FILE* err) {
   const CheckOptions& given = parsed.options;
-  std::vector<std::string> names;
-  if (given.translate) {
-    names.push_back(*given.translate);
-  } else if (given.line_markers) {
-    names.push_back(*given.line_markers);
-  } else {
-    names = given.names;
-  }
   const std::string cwd = current_folder();
   std::string rc;
-  for (size_t k = 0; k < names.size(); ++k) {
-    const std::string file = input_name(names[k]).file;
+  for (size_t k = 0; k < given.names.size(); ++k) {
+    const std::string file = input_name(given.names[k], given.names_are_files).file;
     std::string found = find_rc_file(file, cwd);
     if (k > 0 && found != rc) {
-      write(err, "kalvo-check: " + input_name(names[0]).file + " and " + file +
+      write(err, "kalvo-check: " + input_name(given.names[0], given.names_are_files).file +
+                     " and " + file +
                      " are under different .kalvo-checkrc files; check them in separate runs, "
                      "or give --no-rc\n");
       return kBadUsage;
@@ -396,7 +396,8 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
     write(out, "kalvo-check " KALVO_VERSION "\n");
     return kClean;
   }
-  if (!parsed.options.no_rc) {
+  // --translate and --line-markers repeat kalvo's run, which knows no .kalvo-checkrc.
+  if (!parsed.options.no_rc && !parsed.options.translate && !parsed.options.line_markers) {
     if (const int status = apply_rc_file(arguments, parsed, err); status != kClean) return status;
   }
   const CheckOptions& options = parsed.options;
@@ -427,7 +428,7 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
   std::vector<InputName> names;
   setup.files.push_back(synonyms.source.name);
   for (const std::string& given : options.names) {
-    names.push_back(input_name(given));
+    names.push_back(input_name(given, options.names_are_files));
     setup.files.push_back(names.back().file);
   }
   const bool recording = !options.write_baseline.empty();

@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <exception>
-#include <vector>
 
 #include "lsp/handler_table.h"
 #include "lsp/lifecycle.h"
@@ -17,37 +16,8 @@ constexpr size_t kReadAhead = 64;
 
 struct Incoming {
   ReadOutcome outcome;
-  Json message;
-  // Set when the body cannot be read as JSON, or nests too deep: the error answered.
-  std::string parse_error;
-  ErrorCode parse_code = ErrorCode::parse_error;
+  ReadMessage read;
 };
-
-Incoming read_incoming(MessageReader& reader) {
-  Incoming incoming;
-  incoming.outcome = reader.next();
-  if (incoming.outcome.kind != ReadOutcome::Kind::message) return incoming;
-  if (std::string problem = beyond_bounds(incoming.outcome.body); !problem.empty()) {
-    // Well-formed or not, no request the server takes.
-    incoming.parse_error = std::move(problem);
-    incoming.parse_code = ErrorCode::invalid_request;
-    incoming.outcome.body.clear();
-    incoming.outcome.body.shrink_to_fit();
-    return incoming;
-  }
-  try {
-    incoming.message = Json::parse(incoming.outcome.body);
-  } catch (const Json::parse_error& error) {
-    incoming.parse_error =
-        "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
-  } catch (const Json::exception&) {
-    // JSON, but with a number beyond what a double holds.
-    incoming.parse_error = "the message holds a number out of range";
-  }
-  incoming.outcome.body.clear();
-  incoming.outcome.body.shrink_to_fit();
-  return incoming;
-}
 
 // The id of a $/cancelRequest, or null.
 Json cancelled_id(const Json& message) {
@@ -64,36 +34,34 @@ Json cancelled_id(const Json& message) {
 
 bool valid_id(const Json& id) { return id.is_number_integer() || id.is_string(); }
 
-class Dispatcher {
+// The id of a request, or null for any other message.
+Json request_id(const Json& message) {
+  if (!message.is_object() || !message.contains("method")) return nullptr;
+  const auto found = message.find("id");
+  return found != message.end() && valid_id(*found) ? *found : Json();
+}
+
+}  // namespace
+
+class MessageHandling::Dispatcher {
  public:
   explicit Dispatcher(Session& session) : session_(session) {}
 
-  void cancel(Json id) { cancelled_.push_back(std::move(id)); }
-  void dispatch(const Json& message);
+  // `cancelled`: a $/cancelRequest for it came while it waited to be answered.
+  void dispatch(const Json& message, bool cancelled);
+  Session& session() { return session_; }
 
  private:
-  void request(const Json& id, const std::string& method, const Json& params);
+  void request(const Json& id, const std::string& method, const Json& params, bool cancelled);
   void notification(const std::string& method, const Json& params);
   void invalid(const Json& id, std::string_view message) {
     session_.send(error_response(id, ErrorCode::invalid_request, message));
   }
-  bool take_cancelled(const Json& id);
 
   Session& session_;
-  std::vector<Json> cancelled_;
 };
 
-bool Dispatcher::take_cancelled(const Json& id) {
-  for (auto it = cancelled_.begin(); it != cancelled_.end(); ++it) {
-    if (*it == id) {
-      cancelled_.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
-void Dispatcher::dispatch(const Json& message) {
+void MessageHandling::Dispatcher::dispatch(const Json& message, bool cancelled) {
   if (!message.is_object()) {
     invalid(nullptr, "a message must be a JSON object");
     return;
@@ -125,21 +93,24 @@ void Dispatcher::dispatch(const Json& message) {
     return;
   }
   const auto params_member = message.find("params");
-  const Json params = params_member != message.end() ? *params_member : Json();
+  // A reference: a didOpen's params hold the whole text.
+  static const Json kNone;
+  const Json& params = params_member != message.end() ? *params_member : kNone;
   if (!params.is_null() && !params.is_object() && !params.is_array()) {
     invalid(id, "params must be an object or an array");
     return;
   }
   const std::string& name = method->get_ref<const std::string&>();
   if (has_id) {
-    request(id, name, params);
+    request(id, name, params, cancelled);
   } else {
     notification(name, params);
   }
 }
 
-void Dispatcher::request(const Json& id, const std::string& method, const Json& params) {
-  if (take_cancelled(id)) {
+void MessageHandling::Dispatcher::request(const Json& id, const std::string& method,
+                                          const Json& params, bool cancelled) {
+  if (cancelled) {
     session_.send(error_response(id, ErrorCode::request_cancelled, "the request was cancelled"));
     return;
   }
@@ -178,7 +149,7 @@ void Dispatcher::request(const Json& id, const std::string& method, const Json& 
   }
 }
 
-void Dispatcher::notification(const std::string& method, const Json& params) {
+void MessageHandling::Dispatcher::notification(const std::string& method, const Json& params) {
   if (method == "exit") {
     session_.exit_status = session_.state == Session::State::shut_down ? 0 : 1;
     session_.state = Session::State::exited;
@@ -196,7 +167,63 @@ void Dispatcher::notification(const std::string& method, const Json& params) {
   }
 }
 
-}  // namespace
+MessageHandling::MessageHandling(Session& session)
+    : dispatcher_(std::make_unique<Dispatcher>(session)) {}
+
+MessageHandling::~MessageHandling() = default;
+
+ReadMessage MessageHandling::read(std::string body) {
+  ReadMessage read;
+  if (std::string problem = beyond_bounds(body); !problem.empty()) {
+    // Well-formed or not, no request the server takes.
+    read.parse_error = std::move(problem);
+    read.parse_code = ErrorCode::invalid_request;
+    return read;
+  }
+  try {
+    read.message = Json::parse(body);
+  } catch (const Json::parse_error& error) {
+    read.parse_error = "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
+  } catch (const Json::exception&) {
+    // JSON, but with a number beyond what a double holds.
+    read.parse_error = "the message holds a number out of range";
+  }
+  // Only a request still waiting is cancelled: editors cancel requests already answered
+  // too, and a later request may take the same id.
+  if (const Json id = cancelled_id(read.message); !id.is_null()) {
+    for (Waiting& waiting : waiting_) {
+      if (!waiting.cancelled && waiting.id == id) {
+        waiting.cancelled = true;
+        break;
+      }
+    }
+  }
+  if (Json id = request_id(read.message); !id.is_null()) {
+    read.ticket = ++tickets_;
+    waiting_.push_back(Waiting{read.ticket, std::move(id), false});
+    // A host that reads without handling keeps no more than this many.
+    if (waiting_.size() > kMostWaiting) waiting_.pop_front();
+  }
+  return read;
+}
+
+void MessageHandling::handle(const ReadMessage& message) {
+  if (!message.parse_error.empty()) {
+    dispatcher_->session().send(error_response(nullptr, message.parse_code, message.parse_error));
+    return;
+  }
+  bool cancelled = false;
+  if (message.ticket != 0) {
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+      if (it->ticket == message.ticket) {
+        cancelled = it->cancelled;
+        waiting_.erase(it);
+        break;
+      }
+    }
+  }
+  dispatcher_->dispatch(message.message, cancelled);
+}
 
 Json result_response(const Json& id, Json result) {
   return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
@@ -210,13 +237,17 @@ Json error_response(const Json& id, ErrorCode code, std::string_view message) {
 
 int serve(ByteSource& input, Session& session) {
   MessageReader reader(input);
-  Dispatcher dispatcher(session);
+  MessageHandling handling(session);
   std::deque<Incoming> queue;
   bool ended = false;
   auto take = [&] {
-    Incoming incoming = read_incoming(reader);
+    Incoming incoming;
+    incoming.outcome = reader.next();
     if (incoming.outcome.kind == ReadOutcome::Kind::end) ended = true;
-    if (Json id = cancelled_id(incoming.message); !id.is_null()) dispatcher.cancel(std::move(id));
+    if (incoming.outcome.kind == ReadOutcome::Kind::message) {
+      incoming.read = handling.read(std::move(incoming.outcome.body));
+      incoming.outcome.body = std::string();
+    }
     queue.push_back(std::move(incoming));
   };
   while (session.state != Session::State::exited && session.connected) {
@@ -237,11 +268,7 @@ int serve(ByteSource& input, Session& session) {
       case ReadOutcome::Kind::message:
         break;
     }
-    if (!incoming.parse_error.empty()) {
-      session.send(error_response(nullptr, incoming.parse_code, incoming.parse_error));
-      continue;
-    }
-    dispatcher.dispatch(incoming.message);
+    handling.handle(incoming.read);
   }
   return session.state == Session::State::exited ? session.exit_status : 1;
 }

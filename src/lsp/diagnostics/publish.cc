@@ -46,6 +46,11 @@ std::string synonym_path_for(Session& session, const std::string& document_path)
 void show_once(Session& session, const std::string& text) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.shown.insert(text).second) return;
+  workspace.shown_order.push_back(text);
+  if (workspace.shown_order.size() > Workspace::kMaxShown) {
+    workspace.shown.erase(workspace.shown_order.front());
+    workspace.shown_order.pop_front();
+  }
   session.log(MessageType::warning, text);
   session.show(MessageType::warning, text);
 }

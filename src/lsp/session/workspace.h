@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -92,8 +93,11 @@ struct FeatureFacts;
 
 struct Workspace {
   Settings settings;
-  // Problems already shown, so that each is shown once.
+  // Problems already shown, so that each is shown once: the last kMaxShown of them, oldest
+  // first in `shown_order`, so that a client sending ever new bad settings costs no more.
+  static constexpr size_t kMaxShown = 256;
   std::set<std::string> shown;
+  std::deque<std::string> shown_order;
   std::map<std::string, std::unique_ptr<SynonymState>> synonym_files;
   // Which synonym file the documents of each folder use.
   SynonymFileLookup synonym_lookup;
