@@ -84,6 +84,24 @@ async function run() {
     fail('definition: ' + JSON.stringify(locations));
   }
 
+  // References from B2's line in kalvo.syn: its use on line 8.
+  const synonyms = vscode.Uri.joinPath(folder, 'kalvo.syn');
+  const references = await vscode.commands.executeCommand('vscode.executeReferenceProvider',
+                                                          synonyms, new vscode.Position(1, 1));
+  const uses = (references || []).map((r) => r.uri.path.split('/').pop() + ':' + (r.range.start.line + 1));
+  if (!uses.includes('traps.kvx:8')) fail('references: ' + JSON.stringify(uses));
+
+  // The outline names the program unit; an inlay hint shows what B2 becomes.
+  const symbols = await vscode.commands.executeCommand('vscode.executeDocumentSymbolProvider', uri);
+  if (!(symbols || []).some((symbol) => symbol.name.includes('TRAPS'))) {
+    fail('outline: ' + JSON.stringify(symbols));
+  }
+  const hints = await vscode.commands.executeCommand('vscode.executeInlayHintProvider', uri,
+                                                     new vscode.Range(7, 0, 8, 0));
+  const hintText = (hints || []).map((hint) =>
+    typeof hint.label === 'string' ? hint.label : hint.label.map((part) => part.value).join(''));
+  if (!hintText.some((text) => text.includes('1000000'))) fail('inlay hints: ' + JSON.stringify(hintText));
+
   // An edit: a second trap of the same kind, and its finding follows.
   await editor.edit((edit) => edit.insert(new vscode.Position(9, 0), '      J = 3;2 + 6\n'));
   await findings('the findings after the edit', expect.afterEdit);
