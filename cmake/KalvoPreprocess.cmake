@@ -1,5 +1,5 @@
 # kalvo_preprocess(<out_var> [SYNONYMS <file>] [OUTPUT_DIRECTORY <dir>]
-#                  [CHECK] [CHECK_OPTIONS <option>...]
+#                  [CHECK] [CHECK_OPTIONS <option>...] [BASELINE <file>]
 #                  [LINE_MARKERS] [LINE_MARKERS_RELATIVE] SOURCES <file>...)
 #
 # Adds one custom command per .kvx source that writes <name>.for into OUTPUT_DIRECTORY
@@ -10,9 +10,15 @@
 # CHECK adds one more command, run before all the others: one kalvo-check run (the
 # imported executable Kalvo::kalvo-check) over all SOURCES of the call, with the same
 # synonyms and CHECK_OPTIONS (say -Wall or --line-length=132; CHECK_OPTIONS alone implies
-# CHECK). CHECK_OPTIONS refuses --format, --translate, --line-markers, --help and
-# --version, as the build reads one line a finding, and --synonyms, as the check must
-# read the SYNONYMS file that kalvo reads. Its findings name the source and the synonym file where they are, in the form
+# CHECK). The options of the .kalvo-checkrc that holds for the sources (see kalvo-check(1))
+# come first, CHECK_OPTIONS after them; the sources are checked where they are, so the
+# .kalvo-checkrc is the one a run by hand finds, and its own --synonyms gives way to the
+# SYNONYMS that kalvo reads. BASELINE (which implies CHECK) leaves out the findings that
+# kalvo-check --write-baseline recorded in that file. CHECK_OPTIONS refuses --format,
+# --translate, --line-markers, --help and --version, as the build reads one line a
+# finding, --synonyms, as the check must read the SYNONYMS file that kalvo reads,
+# --baseline, which is BASELINE, and --write-baseline, as a build writes nothing into the
+# sources. Its findings name the source and the synonym file where they are, in the form
 # of compiler warnings, so that IDEs and editors take them up. As the sources are checked
 # together, a finding about the synonym file shows once, and -Wunused-synonym names the
 # synonyms that none of them uses. A finding of severity error fails the build before
@@ -46,7 +52,7 @@ set_property(GLOBAL PROPERTY KALVO_CHECK_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/Kalvo
 
 function(kalvo_preprocess out_var)
   cmake_parse_arguments(PARSE_ARGV 1 arg "CHECK;LINE_MARKERS;LINE_MARKERS_RELATIVE"
-                        "SYNONYMS;OUTPUT_DIRECTORY"
+                        "SYNONYMS;OUTPUT_DIRECTORY;BASELINE"
                         "SOURCES;CHECK_OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kalvo_preprocess: unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
@@ -59,7 +65,7 @@ function(kalvo_preprocess out_var)
                         "call find_package(Kalvo) first")
   endif()
   set(check OFF)
-  if(arg_CHECK OR DEFINED arg_CHECK_OPTIONS)
+  if(arg_CHECK OR DEFINED arg_CHECK_OPTIONS OR DEFINED arg_BASELINE)
     if(NOT TARGET Kalvo::kalvo-check)
       message(FATAL_ERROR "kalvo_preprocess: CHECK needs the target Kalvo::kalvo-check, "
                           "which this Kalvo package lacks")
@@ -74,6 +80,14 @@ function(kalvo_preprocess out_var)
       if(option MATCHES "^--synonyms")
         message(FATAL_ERROR "kalvo_preprocess: CHECK_OPTIONS cannot hold ${option}: name the "
                             "synonym file with SYNONYMS, which kalvo's runs read too")
+      endif()
+      if(option MATCHES "^--baseline")
+        message(FATAL_ERROR "kalvo_preprocess: CHECK_OPTIONS cannot hold ${option}: name the "
+                            "baseline with BASELINE, so that a change of it checks again")
+      endif()
+      if(option MATCHES "^--write-baseline")
+        message(FATAL_ERROR "kalvo_preprocess: CHECK_OPTIONS cannot hold ${option}: a build "
+                            "writes nothing into the sources; run kalvo-check by hand")
       endif()
     endforeach()
     set(check ON)
@@ -195,6 +209,31 @@ function(kalvo_preprocess out_var)
   if(check)
     get_property(check_script GLOBAL PROPERTY KALVO_CHECK_SCRIPT)
     file(MAKE_DIRECTORY "${check_dir}")
+    set(baseline "")
+    if(DEFINED arg_BASELINE)
+      cmake_path(ABSOLUTE_PATH arg_BASELINE BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                 OUTPUT_VARIABLE baseline)
+    endif()
+    # The .kalvo-checkrc files that hold for the sources, as kalvo-check looks for them (in
+    # the source's folder and each one above it, up to the one that holds .git), so that a
+    # change of one checks again; kalvo-check itself reads it. One made after the configure
+    # counts from the next configure on.
+    set(rc_files "")
+    foreach(source_path IN LISTS source_paths)
+      cmake_path(GET source_path PARENT_PATH folder)
+      while(TRUE)
+        if(EXISTS "${folder}/.kalvo-checkrc" AND NOT IS_DIRECTORY "${folder}/.kalvo-checkrc")
+          list(APPEND rc_files "${folder}/.kalvo-checkrc")
+          break()
+        endif()
+        cmake_path(GET folder PARENT_PATH parent)
+        if(EXISTS "${folder}/.git" OR parent STREQUAL folder)
+          break()
+        endif()
+        set(folder "${parent}")
+      endwhile()
+    endforeach()
+    list(REMOVE_DUPLICATES rc_files)
     # Each list reaches the script as one argument.
     string(REPLACE ";" "$<SEMICOLON>" check_options "${arg_CHECK_OPTIONS}")
     string(REPLACE ";" "$<SEMICOLON>" check_sources "${source_paths}")
@@ -206,11 +245,12 @@ function(kalvo_preprocess out_var)
               "-DKALVO_CHECK_OPTIONS=${check_options}"
               "-DKALVO_SOURCES=${check_sources}"
               "-DKALVO_SYNONYMS=${synonyms}"
+              "-DKALVO_BASELINE=${baseline}"
               "-DKALVO_OUTPUTS=${check_outputs}"
               "-DKALVO_STAMP=${check_stamp}"
               -P "${check_script}"
-      DEPENDS ${source_paths} ${synonyms_dependency} Kalvo::kalvo-check
-              "$<TARGET_FILE:Kalvo::kalvo-check>" "${check_script}"
+      DEPENDS ${source_paths} ${synonyms_dependency} ${baseline} ${rc_files}
+              Kalvo::kalvo-check "$<TARGET_FILE:Kalvo::kalvo-check>" "${check_script}"
       WORKING_DIRECTORY "${check_dir}"
       COMMENT "Checking the sources of ${out_var} with kalvo-check"
       VERBATIM)

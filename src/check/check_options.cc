@@ -35,6 +35,8 @@ std::string parse_option(const std::vector<std::string_view>& arguments, size_t&
     options.version = true;
   } else if (argument == "--no-rc") {
     options.no_rc = true;
+  } else if (argument == "--names-are-files") {
+    options.names_are_files = true;
   } else if (starts_with(argument, "--synonyms")) {
     if (!take_value(arguments, k, "--synonyms", value) || value.empty()) {
       return std::string("option '--synonyms' needs a file name");
@@ -188,7 +190,7 @@ std::string parse_rc_line(std::string_view line, CheckOptions& options) {
     if (option == "--help" || option == "--version" || starts_with(option, "--format") ||
         starts_with(option, "--translate") || starts_with(option, "--line-markers") ||
         starts_with(option, "--marker-path") || starts_with(option, "--write-baseline") ||
-        option == "--no-rc") {
+        option == "--no-rc" || option == "--names-are-files") {
       return "option '" + std::string(option.substr(0, option.find('='))) +
              "' belongs on the command line, not in .kalvo-checkrc";
     }

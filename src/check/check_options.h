@@ -34,6 +34,9 @@ struct CheckOptions {
   std::string write_baseline;
   // --no-rc: no .kalvo-checkrc is read.
   bool no_rc = false;
+  // --names-are-files: each name is the file to check as it is named (prog.f77), not a
+  // name from which kalvo would make the input's (prog.f77.kvx).
+  bool names_are_files = false;
   bool help = false;
   bool version = false;
 };

@@ -26,7 +26,11 @@
 //   --baseline FILE, --write-baseline FILE
 //                   leave out the findings recorded in FILE, or record them there
 //   --no-rc         read no .kalvo-checkrc (else the options of the one that holds for
-//                   the files named come first, the command line's behind them)
+//                   the files named come first, the command line's behind them; never
+//                   for --translate and --line-markers, which repeat kalvo's run)
+//   --names-are-files
+//                   each NAME is the file to check as it is named (prog.f77), for builds
+//                   that run kalvo on a copy of it
 //   --help, --version
 //
 // Exit status:

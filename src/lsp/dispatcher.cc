@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <exception>
-#include <vector>
 
 #include "lsp/handler_table.h"
 #include "lsp/lifecycle.h"
@@ -35,39 +34,34 @@ Json cancelled_id(const Json& message) {
 
 bool valid_id(const Json& id) { return id.is_number_integer() || id.is_string(); }
 
+// The id of a request, or null for any other message.
+Json request_id(const Json& message) {
+  if (!message.is_object() || !message.contains("method")) return nullptr;
+  const auto found = message.find("id");
+  return found != message.end() && valid_id(*found) ? *found : Json();
+}
+
 }  // namespace
 
 class MessageHandling::Dispatcher {
  public:
   explicit Dispatcher(Session& session) : session_(session) {}
 
-  void cancel(Json id) { cancelled_.push_back(std::move(id)); }
-  void dispatch(const Json& message);
+  // `cancelled`: a $/cancelRequest for it came while it waited to be answered.
+  void dispatch(const Json& message, bool cancelled);
   Session& session() { return session_; }
 
  private:
-  void request(const Json& id, const std::string& method, const Json& params);
+  void request(const Json& id, const std::string& method, const Json& params, bool cancelled);
   void notification(const std::string& method, const Json& params);
   void invalid(const Json& id, std::string_view message) {
     session_.send(error_response(id, ErrorCode::invalid_request, message));
   }
-  bool take_cancelled(const Json& id);
 
   Session& session_;
-  std::vector<Json> cancelled_;
 };
 
-bool MessageHandling::Dispatcher::take_cancelled(const Json& id) {
-  for (auto it = cancelled_.begin(); it != cancelled_.end(); ++it) {
-    if (*it == id) {
-      cancelled_.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
-void MessageHandling::Dispatcher::dispatch(const Json& message) {
+void MessageHandling::Dispatcher::dispatch(const Json& message, bool cancelled) {
   if (!message.is_object()) {
     invalid(nullptr, "a message must be a JSON object");
     return;
@@ -99,21 +93,24 @@ void MessageHandling::Dispatcher::dispatch(const Json& message) {
     return;
   }
   const auto params_member = message.find("params");
-  const Json params = params_member != message.end() ? *params_member : Json();
+  // A reference: a didOpen's params hold the whole text.
+  static const Json kNone;
+  const Json& params = params_member != message.end() ? *params_member : kNone;
   if (!params.is_null() && !params.is_object() && !params.is_array()) {
     invalid(id, "params must be an object or an array");
     return;
   }
   const std::string& name = method->get_ref<const std::string&>();
   if (has_id) {
-    request(id, name, params);
+    request(id, name, params, cancelled);
   } else {
     notification(name, params);
   }
 }
 
-void MessageHandling::Dispatcher::request(const Json& id, const std::string& method, const Json& params) {
-  if (take_cancelled(id)) {
+void MessageHandling::Dispatcher::request(const Json& id, const std::string& method,
+                                          const Json& params, bool cancelled) {
+  if (cancelled) {
     session_.send(error_response(id, ErrorCode::request_cancelled, "the request was cancelled"));
     return;
   }
@@ -186,13 +183,27 @@ ReadMessage MessageHandling::read(std::string body) {
   try {
     read.message = Json::parse(body);
   } catch (const Json::parse_error& error) {
-    read.parse_error =
-        "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
+    read.parse_error = "the message is not JSON (from byte " + std::to_string(error.byte) + " on)";
   } catch (const Json::exception&) {
     // JSON, but with a number beyond what a double holds.
     read.parse_error = "the message holds a number out of range";
   }
-  if (Json id = cancelled_id(read.message); !id.is_null()) dispatcher_->cancel(std::move(id));
+  // Only a request still waiting is cancelled: editors cancel requests already answered
+  // too, and a later request may take the same id.
+  if (const Json id = cancelled_id(read.message); !id.is_null()) {
+    for (Waiting& waiting : waiting_) {
+      if (!waiting.cancelled && waiting.id == id) {
+        waiting.cancelled = true;
+        break;
+      }
+    }
+  }
+  if (Json id = request_id(read.message); !id.is_null()) {
+    read.ticket = ++tickets_;
+    waiting_.push_back(Waiting{read.ticket, std::move(id), false});
+    // A host that reads without handling keeps no more than this many.
+    if (waiting_.size() > kMostWaiting) waiting_.pop_front();
+  }
   return read;
 }
 
@@ -201,7 +212,17 @@ void MessageHandling::handle(const ReadMessage& message) {
     dispatcher_->session().send(error_response(nullptr, message.parse_code, message.parse_error));
     return;
   }
-  dispatcher_->dispatch(message.message);
+  bool cancelled = false;
+  if (message.ticket != 0) {
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+      if (it->ticket == message.ticket) {
+        cancelled = it->cancelled;
+        waiting_.erase(it);
+        break;
+      }
+    }
+  }
+  dispatcher_->dispatch(message.message, cancelled);
 }
 
 Json result_response(const Json& id, Json result) {

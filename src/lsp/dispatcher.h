@@ -2,6 +2,8 @@
 // order, until exit or the end of the input.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,12 +20,15 @@ struct ReadMessage {
   // Set when the body cannot be read as JSON, or nests too deep: the error answered.
   std::string parse_error;
   ErrorCode parse_code = ErrorCode::parse_error;
+  // For a request: what its handling finds it by among those waiting (0: not a request).
+  uint64_t ticket = 0;
 };
 
 // The handling of one message after another, the same wherever the bodies come from: the
 // stdio loop below, or a host that hands them over one at a time (the WebAssembly server
 // in a browser's worker). A $/cancelRequest counts from the moment its body is read, so a
-// reader that reads ahead sees it before the request it cancels is answered.
+// reader that reads ahead sees it before the request it cancels is answered; it cancels
+// only a request read and not yet handled.
 class MessageHandling {
  public:
   explicit MessageHandling(Session& session);
@@ -41,7 +46,16 @@ class MessageHandling {
 
  private:
   class Dispatcher;
+  struct Waiting {
+    uint64_t ticket;
+    Json id;
+    bool cancelled;
+  };
+  static constexpr size_t kMostWaiting = 1024;
   std::unique_ptr<Dispatcher> dispatcher_;
+  // Requests read and not yet handled, oldest first.
+  std::deque<Waiting> waiting_;
+  uint64_t tickets_ = 0;
 };
 
 // Reads and answers messages until exit (its status: 0 after shutdown, else 1) or the end

@@ -75,5 +75,59 @@ TEST(Serve, AnswersWhatItHasBeforeWaitingForMore) {
   EXPECT_NE(written[1].find(R"("id":2)"), std::string::npos);
 }
 
+// Editors cancel requests that were answered already: such a cancel is no cancel of a
+// later request with the same id, and thousands of them cost nothing.
+TEST(Serve, ACancelOfARequestAnsweredAlreadyIsPassedOver) {
+  std::vector<std::string> written;
+  Session session(
+      [&](std::string_view frame) {
+        written.emplace_back(frame);
+        return true;
+      },
+      [](std::string_view) {});
+  std::string late;
+  for (int id = 1; id <= 2000; ++id) {
+    late += framed(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":)" +
+                   std::to_string(id % 3) + "}}");
+  }
+  WaitingClient client(
+      {{framed(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})"),
+        0},
+       {framed(R"({"jsonrpc":"2.0","id":2,"method":"kalvo/unknown"})"), 1},
+       {late + framed(R"({"jsonrpc":"2.0","id":2,"method":"kalvo/unknown"})"), 2},
+       {framed(R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})"), 3},
+       {framed(R"({"jsonrpc":"2.0","method":"exit"})"), 4}},
+      written);
+  EXPECT_EQ(serve(client, session), 0);
+  ASSERT_EQ(written.size(), 4u);
+  for (const size_t k : {1, 2}) {
+    EXPECT_NE(written[k].find(R"("code":-32601)"), std::string::npos) << written[k];
+  }
+}
+
+// Bodies read ahead and handled later: a cancel reaches the request read before it and
+// not yet handled, and none read after it nor one handled already.
+TEST(MessageHandling, ACancelReachesOnlyARequestReadAndNotYetHandled) {
+  std::vector<std::string> written;
+  Session session(
+      [&](std::string_view frame) {
+        written.emplace_back(frame);
+        return true;
+      },
+      [](std::string_view) {});
+  MessageHandling handling(session);
+  handling.handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+  handling.handle(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":1}})");
+  const ReadMessage first = handling.read(R"({"jsonrpc":"2.0","id":7,"method":"kalvo/unknown"})");
+  const ReadMessage second = handling.read(R"({"jsonrpc":"2.0","id":7,"method":"kalvo/unknown"})");
+  handling.read(R"({"jsonrpc":"2.0","method":"$/cancelRequest","params":{"id":7}})");
+  const ReadMessage third = handling.read(R"({"jsonrpc":"2.0","id":1,"method":"kalvo/unknown"})");
+  for (const ReadMessage* message : {&first, &second, &third}) handling.handle(*message);
+  ASSERT_EQ(written.size(), 4u);
+  EXPECT_NE(written[1].find(R"("code":-32800)"), std::string::npos) << written[1];
+  EXPECT_NE(written[2].find(R"("code":-32601)"), std::string::npos) << written[2];
+  EXPECT_NE(written[3].find(R"("code":-32601)"), std::string::npos) << written[3];
+}
+
 }  // namespace
 }  // namespace kalvo::lsp

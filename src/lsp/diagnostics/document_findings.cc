@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "check/suppressions.h"
+
 namespace kalvo::lsp {
 namespace {
 
@@ -93,6 +95,12 @@ void check_document(const Document& document, SynonymState& synonyms, RecordFile
 
 void splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
                      SynonymState& synonyms, RecordFile& scratch) {
+  if (may_hold_suppression(document.text)) {
+    document.text = spliced_text(document.text, splices);
+    document.lines = index_lines(document.text);
+    check_document(document, synonyms, scratch, check);
+    return;
+  }
   const auto count = static_cast<int64_t>(check.records.size());
   const auto starts = [&](int64_t record) {
     return check.records[static_cast<size_t>(record - 1)].starts_statement;
@@ -177,8 +185,8 @@ void splice_document(Document& document, DocumentFindings& check, std::span<cons
     checked.emplace_back(first, end);
     record_delta = end - window.end;
   }
-  if (!consistent || count + record_delta != new_count) {
-    // Cannot be; checked whole to be sure.
+  if (may_hold_suppression(document.text) || !consistent || count + record_delta != new_count) {
+    // A suppression reaches beyond any window. The rest cannot be; checked whole to be sure.
     check_document(document, synonyms, scratch, check);
     return;
   }

@@ -8,7 +8,9 @@
 // column 6 a blank or 0) cuts that dependence: the checker reads it, and everything behind
 // it, alike whatever came first. So after an edit the records from the last such record in
 // front of the edit up to the first one behind it are checked again, as a text of their
-// own, and the rest keep their findings.
+// own, and the rest keep their findings. A document that holds a suppression (a "*:" line
+// with kalvo-check: in it) is checked whole: a disable range reaches over any number of
+// records, and whether a suppression was used is only known at the end.
 #pragma once
 
 #include <array>

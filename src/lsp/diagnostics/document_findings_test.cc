@@ -115,49 +115,17 @@ TEST(DocumentFindings, AConstantOpenedAboveMakesTheSplitBelowOneInsideAString) {
   EXPECT_EQ(flatten(check).size(), 1u);
 }
 
-// Random edits of random sources, one or several at a time: after each, the findings and the
-// substitutions equal those of a check of the whole text.
-TEST(DocumentFindings, RandomEditsStayEqualToACheckOfTheWholeText) {
+// Random edits of random sources made of `pieces`, `inserts` put in, one or several at a
+// time: after each, the findings and the substitutions equal those of a check of the whole
+// text.
+void expect_random_edits_as_whole(const std::vector<std::string>& pieces,
+                                  const std::vector<std::string>& inserts, unsigned seed) {
   const std::vector<std::string> tables = {
       "",
       "/AB/X;Y/\n/QQ/     1/\n/APO/'/\n/H/5H/\n/LONG/" + std::string(60, 'L') + "/\n",
       "/A/AA/\n/AA/B/\n/X/%/\n/  /\t/\n/C1/C/\n",
   };
-  const std::vector<std::string> pieces = {
-      "      X = 'AB",
-      "     1CD;EF'",
-      "      PRINT *, 'A;B'",
-      "  100 FORMAT(5H;;;;;)",
-      "C comment; here",
-      "*: dropped",
-      "      J = 2;1 + 5",
-      "\tX = 1",
-      "     &Y = 3",
-      "      CALL AB(QQ)",
-      "      Y = \"Q;%\"",
-      "      Z = 3H;%A",
-      "      LONG = LONG + LONG",
-      "APO X",
-      "      A = 1 ! note; x",
-      "      X = H12",
-      "",
-      "      END",
-  };
-  const std::vector<std::string> inserts = {
-      "'",       "\"",
-      ";",       "%",
-      "\n",      "\r",
-      "\r\n",    "1",
-      " ",       "5H",
-      "X",       "     1",
-      "C",       "*:",
-      "\t",      "!",
-      "FORMAT(", "AB",
-      "QQ",      "      ",
-      "\x1a",    std::string(1, '\0'),
-      "APO",     "H",
-  };
-  std::mt19937 random(15);
+  std::mt19937 random(seed);
   RecordFile file;
   for (const std::string& synonym_text : tables) {
     for (const int32_t line_length : {72, 0, 20}) {
@@ -195,6 +163,59 @@ TEST(DocumentFindings, RandomEditsStayEqualToACheckOfTheWholeText) {
       }
     }
   }
+}
+
+const std::vector<std::string> kPieces = {
+    "      X = 'AB",
+    "     1CD;EF'",
+    "      PRINT *, 'A;B'",
+    "  100 FORMAT(5H;;;;;)",
+    "C comment; here",
+    "*: dropped",
+    "      J = 2;1 + 5",
+    "\tX = 1",
+    "     &Y = 3",
+    "      CALL AB(QQ)",
+    "      Y = \"Q;%\"",
+    "      Z = 3H;%A",
+    "      LONG = LONG + LONG",
+    "APO X",
+    "      A = 1 ! note; x",
+    "      X = H12",
+    "",
+    "      END",
+};
+const std::vector<std::string> kInserts = {
+    "'",       "\"",
+    ";",       "%",
+    "\n",      "\r",
+    "\r\n",    "1",
+    " ",       "5H",
+    "X",       "     1",
+    "C",       "*:",
+    "\t",      "!",
+    "FORMAT(", "AB",
+    "QQ",      "      ",
+    "\x1a",    std::string(1, '\0'),
+    "APO",     "H",
+};
+
+TEST(DocumentFindings, RandomEditsStayEqualToACheckOfTheWholeText) {
+  expect_random_edits_as_whole(kPieces, kInserts, 15);
+}
+
+// Suppressions reach over records that an edit's window may leave out: a range from far
+// above, a disable-next-line on the record before, and the unused ones counted at the end.
+TEST(DocumentFindings, RandomEditsAmongSuppressionsStayEqualToACheckOfTheWholeText) {
+  std::vector<std::string> pieces = kPieces;
+  pieces.insert(pieces.end(), {"*: kalvo-check: disable-next-line split-in-string",
+                               "*: kalvo-check: disable split-in-string,line-length",
+                               "*: kalvo-check: enable split-in-string",
+                               "*: kalvo-check: disable-next-line nothing"});
+  std::vector<std::string> inserts = kInserts;
+  inserts.insert(inserts.end(), {"*: kalvo-check: disable-next-line split-in-string\n",
+                                 "*: kalvo-check: enable line-length\n", "kalvo-check:"});
+  expect_random_edits_as_whole(pieces, inserts, 27);
 }
 
 }  // namespace

@@ -31,7 +31,13 @@ void Session::notify(std::string_view method, Json params) {
 
 void Session::request(std::string_view method, Json params, ResultHandler on_result) {
   const int64_t id = next_request_id_++;
-  pending_[id] = std::move(on_result);
+  if (on_result) {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      it = it->second.method == method ? pending_.erase(it) : std::next(it);
+    }
+    if (pending_.size() == kMaxPending) pending_.erase(pending_.begin());
+    pending_[id] = Pending{std::string(method), std::move(on_result)};
+  }
   Json message{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
   // A request without params (workspace/diagnostic/refresh) has no member for them.
   if (!params.is_null()) message["params"] = std::move(params);
@@ -42,7 +48,7 @@ void Session::answer_received(const Json& id, const Json* result) {
   if (!id.is_number_integer()) return;
   const auto found = pending_.find(id.get<int64_t>());
   if (found == pending_.end()) return;
-  const ResultHandler handler = std::move(found->second);
+  const ResultHandler handler = std::move(found->second.on_result);
   pending_.erase(found);
   if (handler) handler(*this, result != nullptr ? *result : Json());
 }

@@ -51,9 +51,14 @@ class Session {
   void send_body(std::string_view body);
   void notify(std::string_view method, Json params);
   // A request to the client; `on_result` gets the result, or null when the client
-  // answered with an error.
+  // answered with an error. An answer is waited for only where there is `on_result`, and
+  // only to the newest request of a method (an older one's answer would be out of date),
+  // and to at most kMaxPending requests: a client that never answers costs nothing.
   using ResultHandler = std::function<void(Session&, const Json& result)>;
   void request(std::string_view method, Json params, ResultHandler on_result);
+  static constexpr size_t kMaxPending = 16;
+  // How many requests wait for an answer.
+  size_t pending() const { return pending_.size(); }
   // The client's answer to one of the server's requests.
   void answer_received(const Json& id, const Json* result);
 
@@ -70,7 +75,11 @@ class Session {
   std::function<bool(std::string_view)> write_;
   std::function<void(std::string_view)> write_error_;
   int64_t next_request_id_ = 1;
-  std::map<int64_t, ResultHandler> pending_;
+  struct Pending {
+    std::string method;
+    ResultHandler on_result;
+  };
+  std::map<int64_t, Pending> pending_;
 };
 
 }  // namespace kalvo::lsp
