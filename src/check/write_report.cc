@@ -5,7 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "check/check_help.h"
 
@@ -285,9 +287,12 @@ std::string_view fingerprint_text(std::string_view line, int32_t line_length, Ch
 }
 
 void OccurrenceCounts::reset() {
-  // Made at the first file, so that a GCC-style report never needs it.
-  if (slots_.empty()) {
-    slots_.resize(kFingerprintsCounted * 2);
+  // Made at the first file, so that a GCC-style report never needs it; by calloc, as a
+  // block this large comes zeroed from the system, and only the pages that fingerprints
+  // reach are ever touched (a short file's report touches a few).
+  if (!slots_) {
+    slots_.reset(static_cast<Slot*>(std::calloc(kFingerprintsCounted * 2, sizeof(Slot))));
+    if (!slots_) throw std::bad_alloc();
     used_.reserve(kFingerprintsCounted);
   }
   for (const uint32_t at : used_) slots_[at] = Slot{};
@@ -299,7 +304,7 @@ uint32_t OccurrenceCounts::next(uint64_t hash) {
   // with the same high half near one place would share a count: that shifts occurrence
   // numbers, but their fingerprints still differ.
   const auto tag = static_cast<uint32_t>(hash >> 32) | 1u;
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = kFingerprintsCounted * 2 - 1;
   for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
     if (slot.tag == tag) return ++slot.count;
@@ -465,15 +470,20 @@ void ReportWriter::append_source_and_caret(const Finding& f) {
   // The line as it was read; control bytes would upset the terminal, so they show as '?',
   // keeping the caret under its column. Tabs stay, in both lines.
   const std::string_view source = held_source_;
+  // Both lines are copied whole and then mended where they differ, as most hold neither.
   out_ += ' ';
-  for (const char c : source) {
-    const auto byte = static_cast<unsigned char>(c);
-    out_ += c == '\t' || (byte >= 0x20 && byte != 0x7f) ? c : '?';
+  const size_t line_at = out_.size();
+  out_ += source;
+  for (size_t i = line_at; i < out_.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out_[i]);
+    if (byte != '\t' && (byte < 0x20 || byte == 0x7f)) out_[i] = '?';
   }
   out_ += "\n ";
-  for (int64_t k = 1; k < f.column; ++k) {
-    const auto i = static_cast<size_t>(k - 1);
-    out_ += i < source.size() && source[i] == '\t' ? '\t' : ' ';
+  const size_t caret_at = out_.size();
+  const auto before_caret = static_cast<size_t>(std::max<int64_t>(f.column - 1, 0));
+  out_.append(before_caret, ' ');
+  for (size_t i = source.find('\t'); i < before_caret; i = source.find('\t', i + 1)) {
+    out_[caret_at + i] = '\t';
   }
   out_ += "^\n";
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +73,11 @@ class OccurrenceCounts {
     uint32_t tag = 0;
     uint32_t count = 0;
   };
-  std::vector<Slot> slots_;
+  struct Free {
+    void operator()(Slot* slots) const { std::free(slots); }
+  };
+  // kFingerprintsCounted * 2 slots once made.
+  std::unique_ptr<Slot[], Free> slots_;
   // The slots in use, so that reset() clears only those.
   std::vector<uint32_t> used_;
 };

@@ -34,8 +34,7 @@ const Document* open_document_at(Session& session, const std::string& path) {
 
 bool file_exists(Session& session, const std::string& path) {
   if (open_document_at(session, path) != nullptr) return true;
-  std::error_code error;
-  return fs::is_regular_file(path, error);
+  return synonym_file_present(path);
 }
 
 std::string synonym_path_for(Session& session, const std::string& document_path) {
@@ -93,7 +92,7 @@ DocumentConfig config_for(Session& session, const std::string& document_path) {
   return config;
 }
 
-void show_once(Session& session, const std::string& text) {
+void show_once(Session& session, const std::string& text, MessageType type = MessageType::warning) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.shown.insert(text).second) return;
   workspace.shown_order.push_back(text);
@@ -101,8 +100,7 @@ void show_once(Session& session, const std::string& text) {
     workspace.shown.erase(workspace.shown_order.front());
     workspace.shown_order.pop_front();
   }
-  session.log(MessageType::warning, text);
-  session.show(MessageType::warning, text);
+  session.tell(type, text);
 }
 
 // The state of a synonym file under `settings`, read now if it is not read yet or has
@@ -129,7 +127,14 @@ SynonymState& synonyms_at(Session& session, const std::string& key, const std::s
     slot = std::move(read);
     slot->generation = workspace.next_generation++;
     if (!slot->problem.empty()) {
-      show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      // A kalvo.syn that is there but cannot be read is what kalvo takes for none: a build
+      // would go on without its synonyms, unasked.
+      if (settings.synonyms.empty() && slot->problem.rfind("cannot open:", 0) == 0) {
+        show_once(session, path + ": " + slot->problem + "; kalvo will run with no synonyms",
+                  MessageType::error);
+      } else {
+        show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      }
     }
   }
   return *slot;
