@@ -35,13 +35,6 @@ bool file_exists(Session& session, const std::string& path) {
   return synonym_file_present(path);
 }
 
-std::string synonym_path_for(Session& session, const std::string& document_path) {
-  Workspace& workspace = workspace_of(session);
-  return workspace.synonym_lookup.find(
-      document_path, session.workspace_folder, workspace.settings.synonyms,
-      [&](const std::string& path) { return file_exists(session, path); });
-}
-
 // The editor's unsaved text of a path open there, else null.
 const std::string* unsaved_text(Session& session, const std::string& path) {
   const Document* open = open_document_at(session, path);
@@ -270,14 +263,12 @@ void publish_synonyms(Session& session, SynonymState& state) {
 }
 
 bool is_synonym_document(Session& session, const Document& document) {
+  if (is_synonym_by_name(session, document)) return true;
   if (document.path.empty()) return false;
-  if (file_name(document.path) == kSynonymFileName) return true;
-  const Workspace& workspace = workspace_of(session);
-  for (const auto& [key, state] : workspace.synonym_files) {
+  for (const auto& [key, state] : workspace_of(session).synonym_files) {
     if (state->path == document.path) return true;
   }
-  return !workspace.settings.synonyms.empty() &&
-         synonym_path_for(session, document.path) == document.path;
+  return false;
 }
 
 // The fault of each .kalvo-checkrc read, as an error on its line; cleared once it is
@@ -345,7 +336,7 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
   std::set<std::string> synonym_documents;
   for (const auto& [uri, document] : session.documents.all()) {
     if (is_synonym_document(session, document)) synonym_documents.insert(document.path);
-    if (!is_checked(document)) continue;
+    if (!is_checked(session, document)) continue;
     const DocumentConfig config = config_for(session, document.path);
     used.insert(config.key);
     SynonymState& state = synonyms_at(session, config.key, config.synonyms, config.settings);
@@ -414,7 +405,17 @@ void rc_document_changed(Session& session) {
 
 }  // namespace
 
-bool is_checked(const Document& document) {
+bool is_synonym_by_name(const Session& session, const Document& document) {
+  if (document.path.empty()) return false;
+  if (file_name(document.path) == kSynonymFileName) return true;
+  const std::string& setting = session.workspace->settings.synonyms;
+  return !setting.empty() &&
+         synonym_file_for(document.path, session.workspace_folder, setting,
+                          [](const std::string&) { return false; }) == document.path;
+}
+
+bool is_checked(const Session& session, const Document& document) {
+  if (is_synonym_by_name(session, document)) return false;
   if (document.language_id == "kvx") return true;
   std::string_view uri = document.uri;
   if (const size_t end = uri.find_first_of("?#"); end != std::string_view::npos) {
