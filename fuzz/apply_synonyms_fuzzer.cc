@@ -22,8 +22,9 @@ namespace {
 
 int g_console = -1;
 kalvo::SynonymTable g_table;  // static: 100 entries of two lines each
-// Reused from one input to the next, as indexing another table must clear what the last
-// one left.
+// A copy of the index that the form without one made, so that each input is indexed once;
+// that index is reused from one input to the next, as indexing another table must clear
+// what the last one left.
 kalvo::SynonymIndex g_index;
 
 // `text` in a slot of 255 columns, padded with blanks or NULs.
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // carried in and out and the index of the table; the pipeline's with each first pass
   // that the processor allows: the bucket filter as chosen, the look-ups of every column's
   // keys, the bucket filter with SSSE3.
-  kalvo::index_synonyms(g_table, g_index);
+  g_index = kalvo::index_of_table(g_table);
   const kalvo::SynonymIndex::Filter chosen = g_index.filter;
   const kalvo::Line original = *line;
   for (int form = 0; form < 4; ++form) {

@@ -114,7 +114,16 @@
       severity: match[4],
       message: match[5],
       check: match[6] || '',
+      notes: [],
     };
+  }
+
+  // A note line "FILE:LINE:COLUMN: note: MESSAGE" under a finding: its fix, or its second
+  // place.
+  function parseNote(line) {
+    const match = /^(.*?):(\d+):(\d+): note: (.*)$/.exec(line);
+    if (!match) return null;
+    return {file: match[1], line: Number(match[2]), column: Number(match[3]), message: match[4]};
   }
 
   class Kalvo {
@@ -186,7 +195,12 @@
       const findings = [];
       for (const line of report.split('\n')) {
         const finding = parseFinding(line);
-        if (finding) findings.push(finding);
+        if (finding) {
+          findings.push(finding);
+          continue;
+        }
+        const note = parseNote(line);
+        if (note && findings.length > 0) findings[findings.length - 1].notes.push(note);
       }
       return {
         output: kalvo.files[name + '.for'] || null,

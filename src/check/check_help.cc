@@ -125,9 +125,11 @@ constexpr CheckHelp kHelp[] = {
      "prog.kvx|C     (no line holds NPOINTS)",
      "Remove the entry or correct its target. Check all files that share the synonym file in "
      "one run: the check only knows the files it is given."},
-    {"A line that kalvo changes has a sequence field: text past the line length that a "
-     "fixed-form compiler never reads, such as the sequence numbers of cards in columns 73 "
-     "to 80. In kalvo's output the field stands in front of the line length, because a "
+    {"A line that kalvo changes has a sequence field: text in columns 73 to 80 that stands "
+     "apart from the statement, such as the sequence numbers of cards, which a fixed-form "
+     "compiler never reads (a statement that runs on past column 72 to be shortened by "
+     "synonyms has none). In kalvo's output the field stands in front of the line length, because "
+     "a "
      "synonym shortened the line or a split at ';' or '%' took away the text in front of "
      "it, or statement text was pushed behind the line length into the field.",
      "Sequence text in front of the line length is read as statement text, so the "
@@ -140,6 +142,14 @@ constexpr CheckHelp kHelp[] = {
      "Take the sequence numbers off the lines that synonyms or splits change, or keep the "
      "statement's length so that the field stays behind the line length; join statements "
      "with ';' only on lines without sequence numbers."},
+    {"The source begins with the three bytes of a UTF-8 byte order mark (EF BB BF), which "
+     "some editors write in front of a file. kalvo reads them as the first three columns of "
+     "the first line.",
+     "The first line's columns move three to the right: a comment line or a line that kalvo "
+     "drops ('*:') is neither, its synonyms and splits apply, and its label and statement "
+     "stand in other columns of the .for file than the source shows.",
+     "prog.kvx|<BOM>C     A COMMENT; KALVO SPLITS IT",
+     "Save the source without a byte order mark (as UTF-8 without BOM, or as ASCII)."},
     {"A '*:' line of the source (or a '*' comment line of the synonym file) that begins "
      "with 'kalvo-check:' is a suppression, and this one cannot be read: it names a check "
      "that does not exist, names none, or its word is none of disable-next-line, disable "

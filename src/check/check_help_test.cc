@@ -62,6 +62,7 @@ void write_example(std::string_view example, const fs::path& folder) {
     expand("(a synonym of 200 characters)", std::string(200, '9'));
     expand("(... a line of 300 characters ...)", std::string(300, 'A'));
     expand("<CR>", "\r");
+    expand("<BOM>", "\xEF\xBB\xBF");
     expand("* (the 100 lines that kalvo reads)", std::string(99, '\n').insert(0, "*"));
     (line.substr(0, bar) == "kalvo.syn" ? synonyms : source) << text << '\n';
     begin = end + 1;

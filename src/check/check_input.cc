@@ -184,6 +184,10 @@ IoStatus InputChecker::check(RecordFile& file, int32_t file_index, FindingSink* 
       add(Check::long_line, record, kLineWidth + 1, -1, info.data_length);
     }
     if (info.cr_column > 0) add(Check::cr_in_line, record, info.cr_column, -1, 0);
+    if (record == 1 && begins_with_byte_order_mark(std::string_view(
+                           line_.data(), static_cast<size_t>(std::min(columns, 3))))) {
+      add(Check::byte_order_mark, record, 1, -1, 0);
+    }
 
     if (is_comment(line_[0])) {
       write_output(record, line_, columns, false);
@@ -245,8 +249,8 @@ void InputChecker::check_edited_line(int64_t record, int32_t length) {
   write_output(record, line_, columns, true);
   if (!look) return;
 
-  const int32_t sequence_from = sequence_field_column(
-      original_.data(), length, input_display_.data(), settings_.line_length, has_marks);
+  const int32_t sequence_from =
+      sequence_field_column(original_.data(), length, input_display_.data(), settings_.line_length);
   lay_out_line(edited_.data(), edited_length, line_.data(), columns, split_map_, origins_,
                settings_.line_length, sequence_from, output_display_, layout_);
   marks_.clear();
@@ -320,9 +324,9 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
     --field_begin;
   }
   // Where the sequence field stands behind comment text, it is comment text wherever it
-  // goes: what pushes statement text behind the line length is line-length's. On a line
-  // that kalvo splits, text that begins inside a character or Hollerith constant which
-  // closes on the line is that constant's, meant to be read. Looked at when it matters.
+  // goes: what pushes statement text behind the line length is line-length's. Text that
+  // begins inside a character or Hollerith constant which closes on the line is that
+  // constant's, meant to be read. Looked at when it matters.
   int8_t field_known = sequence_from > 0 && settings_.checks.has(Check::sequence_field) ? -1 : 0;
   auto field = [&] {
     if (field_known < 0) {
@@ -333,7 +337,7 @@ void InputChecker::check_output_lines(int64_t record, int32_t length, int32_t co
           field_known = 0;
         }
       }
-      if (field_known == 1 && split && field_begin <= length && !lexer_.in_constant()) {
+      if (field_known == 1 && field_begin <= length && !lexer_.in_constant()) {
         const TextKind kind = kinds_[static_cast<size_t>(field_begin - 1)];
         if (kind == TextKind::character || kind == TextKind::hollerith) field_known = 0;
       }

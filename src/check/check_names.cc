@@ -31,6 +31,9 @@ constexpr std::array<CheckInfo, kCheckCount> kChecks = {{
     {"sequence-field", true, false,
      "kalvo moves a line's sequence field (columns 73 to 80) in front of the line length, or "
      "its statement text into the field"},
+    {"byte-order-mark", true, false,
+     "the source begins with a UTF-8 byte order mark, which kalvo takes as text of its first "
+     "line"},
     {"bad-suppression", true, false,
      "a kalvo-check suppression names no check or is not written as one"},
     {"unused-suppression", false, false, "a kalvo-check suppression suppresses no finding"},

@@ -26,11 +26,12 @@ enum class Check : uint8_t {
   inside_identifier,
   unused_synonym,
   sequence_field,
+  byte_order_mark,
   bad_suppression,
   unused_suppression,
 };
 
-inline constexpr size_t kCheckCount = 18;
+inline constexpr size_t kCheckCount = 19;
 
 struct CheckInfo {
   std::string_view name;

@@ -24,7 +24,9 @@ class DefinitionRecorder final : public DefinitionListener {
     }
     if (line.kind != DefinitionLine::Kind::blank) synonyms_.suppressions.take_line(line.number);
     if (line.kind == DefinitionLine::Kind::rejected) {
-      add(Check::rejected_definition, line.number, 1, -1, line.code);
+      add(Check::rejected_definition, line.number, 1, -1,
+          rejection_value(line.code, text.empty() ? ' ' : text[0],
+                          line.number == 1 && begins_with_byte_order_mark(text)));
     }
     if (line.kind != DefinitionLine::Kind::accepted) return;
     // The synonym begins behind the second delimiter, wherever the target's own trailing

@@ -59,9 +59,8 @@ Lexed lex(const std::vector<std::string>& lines) {
     split_statements(line, length, ';', '%', {'\r', '\n', '\t'}, {'\r', '\n'}, columns, map);
     std::array<int16_t, kLineWidth> output_display{};
     LineLayout layout;
-    const int32_t sequence_from = sequence_field_column(
-        edited.data(), length, input_display.data(), 72,
-        find_either(edited.data(), edited.data() + length, ';', '%') != nullptr);
+    const int32_t sequence_from =
+        sequence_field_column(edited.data(), length, input_display.data(), 72);
     lay_out_line(edited.data(), length, line.data(), columns, map, origins, 72, sequence_from,
                  output_display, layout);
     std::array<TextKind, kLineWidth> kinds{};

@@ -76,34 +76,21 @@ void display_columns(const char* text, int32_t n, int16_t* columns) {
 }
 
 int32_t sequence_field_column(const char* text, int32_t length, const int16_t* display,
-                              int32_t line_length, bool split) {
-  if (line_length <= 0) return 0;
-  if (!split) {
-    // The display columns of an input line grow along it.
-    if (length == 0 || display[length - 1] <= line_length) return 0;
-    for (int32_t p = 1; p <= length; ++p) {
-      if (display[p - 1] > line_length) return p;
-    }
-    return 0;
-  }
-  // Statements joined on one line run past column 72 too, and their last word can end
-  // anywhere. What stands apart from them counts: a record that ends in columns 73 to 80
-  // whose text there is a card's sequence number (letters and digits that fill the
-  // columns, a digit last, a blank in front), or stands behind a gap of blanks that
-  // takes in column 72 (a joined statement holds no such gap there).
+                              int32_t line_length) {
   constexpr int32_t first = kSequenceFieldEnd - 7;
-  if (line_length >= first || length < 2 || display[length - 1] < first ||
+  if (line_length <= 0 || line_length >= first || length < 2 || display[length - 1] < first ||
       display[length - 1] > kSequenceFieldEnd) {
     return 0;
   }
   auto blank = [&](int32_t p) { return text[p - 1] == ' ' || text[p - 1] == '\t'; };
+  auto digit = [&](int32_t p) { return text[p - 1] >= '0' && text[p - 1] <= '9'; };
   // The first column in 73 to 80, behind column 72.
   int32_t from = length;
   while (from > 1 && display[from - 2] >= first) --from;
   if (from < 2 || display[from - 2] != first - 1 || !blank(from - 1)) return 0;
   if (display[length - 1] == kSequenceFieldEnd && display[from - 1] == first &&
       length - from == 7) {
-    bool number = text[length - 1] >= '0' && text[length - 1] <= '9';
+    bool number = digit(length);
     for (int32_t k = from; k <= length && number; ++k) {
       const char c = text[k - 1];
       number = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -113,9 +100,28 @@ int32_t sequence_field_column(const char* text, int32_t length, const int16_t* d
   int32_t field = from;
   while (field < length && blank(field)) ++field;
   if (blank(field)) return 0;
-  int32_t gap = 0;
-  for (int32_t k = field - 1; k >= 1 && blank(k); --k) ++gap;
-  return gap >= kSequenceGap ? field : 0;
+  int32_t before = field - 1;
+  while (before >= 1 && blank(before)) --before;
+  if (field - 1 - before >= kSequenceGap) return field;
+  // A right-aligned number behind a shorter gap: a statement's last word is no number
+  // that ends in column 80 apart from it, but where the statement asks for an operand.
+  if (display[length - 1] != kSequenceFieldEnd) return 0;
+  for (int32_t k = field; k <= length; ++k) {
+    if (!digit(k)) return 0;
+  }
+  if (before < 1) return field;
+  switch (text[before - 1]) {
+    case '=':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case ',':
+    case '(':
+      return 0;
+    default:
+      return field;
+  }
 }
 
 void lay_out_line(const char* edited, int32_t length, const char* output, int32_t columns,

@@ -20,21 +20,22 @@ void display_columns(const char* text, int32_t n, int16_t* columns);
 // The last column of the sequence field that cards carried.
 inline constexpr int32_t kSequenceFieldEnd = 80;
 
-// On a line that kalvo splits, how many blanks at least stand in front of a sequence
-// field that is not a card's sequence number. Statements that are joined with '; ' and
-// line up their '=' put up to 4 blanks in front of text past column 72.
+// How many blanks at least stand in front of a sequence field that is not a card's
+// sequence number. Statements that are joined with '; ' and line up their '=' put up to 4
+// blanks in front of text past column 72.
 inline constexpr int32_t kSequenceGap = 5;
 
 // The first column of the sequence field of an input line of `length` columns (`display`:
-// their display columns), or 0 when it has none: text behind the line length that the
-// compiler never reads. On a line that stays one line that is all of it. A line that
-// splitting makes several (`split`) is no fixed-form line before it, so what stands past
-// the line length is meant to be read, but for text in columns 73 to 80 that stands apart
-// from the statement: the record ends by column 80, column 72 is blank, and the text is
-// a sequence number that fills columns 73 to 80 (letters and digits, a digit last) or
-// has kSequenceGap blanks at least in front of it.
+// their display columns), or 0 when it has none: text in columns 73 to 80 that stands
+// apart from the statement, whether kalvo splits the line or not. A statement that runs
+// on past column 72 (long names that synonyms shorten, statements joined with ';') is
+// meant to be read; a field is what a card puncher put behind it: the record ends by
+// column 80, column 72 is blank, and the text is a sequence number that fills columns 73
+// to 80 (letters and digits, a digit last), a number of digits that ends in column 80
+// behind statement text that asks for no operand, or any text behind kSequenceGap blanks
+// at least. With a line length of 73 or more there is none.
 int32_t sequence_field_column(const char* text, int32_t length, const int16_t* display,
-                              int32_t line_length, bool split);
+                              int32_t line_length);
 
 // The layout of an edited line of `length` columns that splitting made into `output`
 // (`columns` of them, `map` telling where each came from; the marks are ';' and '%').

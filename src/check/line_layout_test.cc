@@ -43,60 +43,67 @@ TEST(DisplayColumns, CountAsAFixedFormCompilerDoes) {
   }
 }
 
-TEST(SequenceFieldColumn, IsWhatTheCompilerNeverReadsOrASequenceNumber) {
+TEST(SequenceFieldColumn, IsTextInColumns73To80ThatStandsApartFromTheStatement) {
   struct Case {
     std::string line;
     int32_t line_length;
-    bool split;
     int32_t column;
   };
+  const std::string z71 = std::string("      A = 1; B = 2").append(53, 'Z');
   const Case cases[] = {
-      // On a line that stays one line, whatever stands past the line length.
-      {carded("      X = NPTS", "PROG0010"), 72, false, 73},
-      {carded("\tX = NPTS", "PROG0010"), 72, false, 68},
-      {carded("      X = NPTS", "  10"), 72, false, 73},
-      {carded("      X = NPTS + 1", ""), 72, false, 0},
-      {carded("      X = NPTS", "PROG0010"), 80, false, 0},
-      {carded("      X = NPTS", "PROG0010"), 0, false, 0},
-      {carded("      X = NPTS", "PROG0010"), 60, false, 61},
-      // On a line that splitting makes several, only text in columns 73 to 80 that stands
-      // apart from the statement: a card's sequence number behind a blank,
-      {carded("      A = 1; B = 2", "PROG0010"), 72, true, 73},
-      {carded("\tA = 1; B = 2", "00010000"), 72, true, 68},
-      {carded("      A = 1; B = 2", "PROG0010"), 60, true, 73},
-      {carded("      A = 1; B = 2", "PROG0010"), 80, true, 0},
-      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "PROG0010"), 72, true, 73},
-      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "PROG001A"), 72, true, 0},
-      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "PROG;010"), 72, true, 0},
-      // or any text behind 5 blanks at least, column 72 among them.
-      {carded("      A = 1; B = 2", "    0050"), 72, true, 77},
-      {carded("      A = 1; B = 2", "0060"), 72, true, 73},
-      {carded("      A = 1; B = 2", "MA  0070"), 72, true, 73},
-      {carded("      A = 1; B = 2", "   KAPPA"), 72, true, 76},
-      {carded("      A = 1; B = 2", "PROG;010"), 72, true, 73},
-      {carded("\tA = 1; B = 2", "    0050"), 72, true, 72},
-      {carded(std::string("      A = 1; B = 2").append(49, 'Z'), "0060"), 72, true, 73},
-      {carded(std::string("      A = 1; B = 2").append(50, 'Z'), "0060"), 72, true, 0},
-      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "    0050"), 72, true, 77},
-      {carded(std::string("      A = 1; B = 2").append(53, 'Z'), "   00050"), 72, true, 0},
-      // Not so: statement text that runs on past column 72,
-      {carded(std::string("      A = 1; X = 2").append(44, ' ') + "; XNEW", "= Y"), 72, true, 0},
+      // A card's sequence number behind a blank,
+      {carded("      X = NPTS", "PROG0010"), 72, 73},
+      {carded("\tX = NPTS", "PROG0010"), 72, 68},
+      {carded("      A = 1; B = 2", "PROG0010"), 72, 73},
+      {carded("\tA = 1; B = 2", "00010000"), 72, 68},
+      {carded("      X = NPTS", "PROG0010"), 60, 73},
+      {z71, 72, 0},
+      {carded(z71, "PROG0010"), 72, 73},
+      {carded(z71, "PROG001A"), 72, 0},
+      {carded(z71, "PROG;010"), 72, 0},
+      // any text behind 5 blanks at least, column 72 among them,
+      {carded("      X = NPTS", "  10"), 72, 75},
+      {carded("      A = 1; B = 2", "    0050"), 72, 77},
+      {carded("      A = 1; B = 2", "0060"), 72, 73},
+      {carded("      A = 1; B = 2", "MA  0070"), 72, 73},
+      {carded("      A = 1; B = 2", "   KAPPA"), 72, 76},
+      {carded("      A = 1; B = 2", "PROG;010"), 72, 73},
+      {carded("\tA = 1; B = 2", "    0050"), 72, 72},
+      {carded(std::string("      A = 1; B = 2").append(49, 'Z'), "0060"), 72, 73},
+      {carded(std::string("      A = 1; B = 2").append(50, 'Z'), "0060"), 72, 0},
+      {carded(z71, "    0050"), 72, 77},
+      // or a number right-aligned to column 80 behind fewer, but not the operand that
+      // the statement in front asks for.
+      {carded(z71, "   00050"), 72, 76},
+      {carded(z71, "      50"), 72, 79},
+      {carded(std::string("      ").append(63, 'Z') + " =", "   00050"), 72, 0},
+      {carded(std::string("      ").append(64, 'Z') + "+", " 1234567"), 72, 0},
+      {carded(z71, "   0005 "), 72, 0},
+      {carded(z71, "   0005X"), 72, 0},
+      // Not so: statement text that runs on past column 72, a long name among it,
+      {carded(std::string("      A = 1; X = 2").append(44, ' ') + "; XNEW", "= Y"), 72, 0},
       {carded("      A = 1; B = ALPHA + BETA + GAMMA + DELTA + EPSILON + ZETA + ETA +", "  K(1)"),
-       72, true, 0},
-      {carded(std::string("      A = 1; B = 2").append(53, ' ') + "Z", "    0050"), 72, true, 0},
-      // or a record that ends behind column 80.
-      {carded("      A = 1; B = 2", "PROG0010X"), 72, true, 0},
-      {carded("      A = 1; B = 2", " PROG0010"), 72, true, 0},
-      {carded("      A = 1; B = 2", "KAPPA + LAMBDA"), 72, true, 0},
+       72, 0},
+      {carded(std::string("      A = 1; B = 2").append(53, ' ') + "Z", "    0050"), 72, 0},
+      {carded(std::string("      X = ").append(62, 'A'), "LPHA + 1"), 72, 0},
+      {carded(std::string("      X = ").append(62, 'A'), "BC00010"), 72, 0},
+      {carded("      X = NPTS + 1", ""), 72, 0},
+      // a record that ends behind column 80,
+      {carded("      A = 1; B = 2", "PROG0010X"), 72, 0},
+      {carded("      A = 1; B = 2", " PROG0010"), 72, 0},
+      {carded("      A = 1; B = 2", "KAPPA + LAMBDA"), 72, 0},
+      // or a line length that takes in column 73, or none.
+      {carded("      X = NPTS", "PROG0010"), 80, 0},
+      {carded("      A = 1; B = 2", "PROG0010"), 80, 0},
+      {carded("      X = NPTS", "PROG0010"), 0, 0},
   };
   for (const Case& c : cases) {
     const Line line = make_line(c.line);
     const auto length = static_cast<int32_t>(c.line.size());
     std::array<int16_t, kLineWidth> display{};
     display_columns(line.data(), length, display.data());
-    EXPECT_EQ(sequence_field_column(line.data(), length, display.data(), c.line_length, c.split),
-              c.column)
-        << c.line << " (" << c.line_length << (c.split ? ", split)" : ")");
+    EXPECT_EQ(sequence_field_column(line.data(), length, display.data(), c.line_length), c.column)
+        << c.line << " (" << c.line_length << ")";
   }
 }
 

@@ -5,6 +5,8 @@
 // folder that holds .git) or of the file system; the first one found holds.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,16 @@ std::string find_rc_file(std::string_view name, std::string_view cwd);
 // file names in it relative to the file's folder. Returns "PATH:LINE: what is wrong", or
 // nothing.
 std::string apply_rc_text(std::string_view text, std::string_view path, CheckOptions& options);
+
+// Where a .kalvo-checkrc is wrong: its line (from 1) and what is wrong with it.
+struct RcFault {
+  int64_t line = 0;
+  std::string what;
+};
+
+// As apply_rc_text, the fault told apart from the file's name; options are left as they
+// were where there is one.
+std::optional<RcFault> read_rc_text(std::string_view text, std::string_view path,
+                                    CheckOptions& options);
 
 }  // namespace kalvo

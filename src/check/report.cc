@@ -182,9 +182,43 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
           " is not applied here: its search resumed behind a failed partial match and "
           "passed this occurrence";
       return;
-    case Check::rejected_definition:
+    case Check::rejected_definition: {
+      const int32_t code = rejection_code_of_value(f.value);
       out += "kalvo rejects this definition: ";
-      out += rejection_reason(static_cast<int32_t>(f.value));
+      out += rejection_reason(code);
+      // What kalvo took the line for, and the form it wants.
+      out += ": ";
+      const std::string delimiter(1, delimiter_of_value(f.value));
+      auto quoted_delimiter = [&] {
+        out += '\'';
+        append_quoted(out, delimiter);
+        out += '\'';
+      };
+      if (byte_order_mark_of_value(f.value)) {
+        out += "the file begins with a UTF-8 byte order mark, whose first byte ";
+        quoted_delimiter();
+        out += " is taken as the delimiter";
+      } else if (code == 2 || code == 3) {
+        quoted_delimiter();
+        out += " in column 1 is taken as the delimiter";
+        out += code == 2 ? " and does not come again" : " and comes only once more";
+      } else if (code == 11 || code == 12) {
+        out += code == 11 ? "the second delimiter " : "the third delimiter ";
+        quoted_delimiter();
+        out += code == 11 ? " stands right behind the first, so the target is empty"
+                          : " stands right behind the second, so the synonym is empty";
+      } else {
+        out += "the target or the synonym between the delimiters ";
+        quoted_delimiter();
+        out += " holds only blanks";
+      }
+      out += "; a definition has the form /target/synonym/";
+      return;
+    }
+    case Check::byte_order_mark:
+      out +=
+          "the file begins with a UTF-8 byte order mark, which kalvo takes as columns 1 to 3 "
+          "of this line";
       return;
     case Check::ignored_definition:
       out += "kalvo reads only the first 100 lines of the synonym file; this definition ";
@@ -260,6 +294,102 @@ void append_finding_message(std::string& out, const Finding& f, const SynonymSou
       out += check_info(static_cast<Check>(f.value)).name;
       out += "' suppresses no finding";
       return;
+  }
+}
+
+namespace {
+
+// The two words of a line that holds two and no '/', such as "NPTS 100" or "NPTS = 100":
+// a definition written without its delimiters.
+bool two_words(std::string_view line, std::string_view& first, std::string_view& second) {
+  auto words = [&](std::string_view text, std::string_view* out, size_t n) {
+    size_t count = 0;
+    for (size_t at = 0; at < text.size();) {
+      at = text.find_first_not_of(" \t", at);
+      if (at == std::string_view::npos) break;
+      const size_t end = std::min(text.find_first_of(" \t", at), text.size());
+      if (count == n) return n + 1;
+      out[count++] = text.substr(at, end - at);
+      at = end;
+    }
+    return count;
+  };
+  if (line.find('/') != std::string_view::npos) return false;
+  std::string_view found[3];
+  size_t n = words(line, found, 3);
+  if (n == 3 && found[1] == "=") {
+    found[1] = found[2];
+    n = 2;
+  }
+  if (n != 2) return false;
+  first = found[0];
+  second = found[1];
+  return true;
+}
+
+}  // namespace
+
+bool append_finding_note(std::string& out, const Finding& f, const SynonymSource& synonyms,
+                         std::string_view source_line, NotePlace& place) {
+  place = NotePlace{f.file, f.line, f.column};
+  auto quoted_target = [&] {
+    out += '\'';
+    append_quoted(out, entry_target(synonyms, f.entry));
+    out += '\'';
+  };
+  constexpr std::string_view kWithoutMark =
+      "save the file without a byte order mark (as UTF-8 without BOM, or as ASCII)";
+  switch (f.check) {
+    case Check::duplicate_target:
+      if (entry_line(synonyms, f.entry) <= 0) return false;
+      place = NotePlace{0, entry_line(synonyms, f.entry), 2};
+      quoted_target();
+      out += " is first defined here";
+      return true;
+    case Check::chained_synonym:
+      if (entry_line(synonyms, f.entry) <= 0) return false;
+      place = NotePlace{0, entry_line(synonyms, f.entry), 2};
+      out += "the entry of ";
+      quoted_target();
+      out += " that rewrites it";
+      return true;
+    case Check::byte_order_mark:
+      out += kWithoutMark;
+      return true;
+    case Check::rejected_definition: {
+      if (byte_order_mark_of_value(f.value)) {
+        out += kWithoutMark;
+        return true;
+      }
+      std::string_view target;
+      std::string_view synonym;
+      if (rejection_code_of_value(f.value) > 3 || !two_words(source_line, target, synonym)) {
+        return false;
+      }
+      out += "to replace '";
+      append_quoted(out, target);
+      out += "' by '";
+      append_quoted(out, synonym);
+      out += "', write /";
+      append_quoted(out, target);
+      out += '/';
+      append_quoted(out, synonym);
+      out += '/';
+      return true;
+    }
+    case Check::tab_continuation:
+      out += "a label cannot follow ';': give this statement a line of its own";
+      return true;
+    case Check::line_length:
+      out +=
+          "continue the statement on a continuation line: '%', five blanks and a mark in "
+          "column 6";
+      return true;
+    case Check::sequence_field:
+      out += "take the sequence number off this line";
+      return true;
+    default:
+      return false;
   }
 }
 

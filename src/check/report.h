@@ -83,6 +83,26 @@ inline constexpr char split_mark_of_value(int64_t value) {
 }
 inline constexpr bool into_statement_of_value(int64_t value) { return (value >> 40 & 1) != 0; }
 
+// rejected-definition: the parser's result, the line's first byte (the delimiter kalvo
+// takes) and whether the line is the first of a file that begins with a UTF-8 byte order
+// mark.
+inline constexpr int64_t rejection_value(int32_t code, char delimiter, bool byte_order_mark) {
+  return int64_t{code & 0xFF} | int64_t{static_cast<unsigned char>(delimiter)} << 8 |
+         int64_t{byte_order_mark} << 16;
+}
+inline constexpr int32_t rejection_code_of_value(int64_t value) {
+  return static_cast<int32_t>(value & 0xFF);
+}
+inline constexpr char delimiter_of_value(int64_t value) {
+  return static_cast<char>(value >> 8 & 0xFF);
+}
+inline constexpr bool byte_order_mark_of_value(int64_t value) { return (value >> 16 & 1) != 0; }
+
+// Whether a line begins with the UTF-8 byte order mark.
+inline bool begins_with_byte_order_mark(std::string_view line) {
+  return line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
 // What the messages name: the synonym file's entries and where each was defined.
 struct SynonymSource {
   std::string name;
@@ -121,6 +141,20 @@ struct Report final : FindingSink {
 void append_finding_message(std::string& out, const Finding& finding,
                             const SynonymSource& synonyms);
 std::string finding_message(const Finding& finding, const SynonymSource& synonyms);
+
+// Where a note stands: file, line and column.
+struct NotePlace {
+  int32_t file = 0;
+  int64_t line = 0;
+  int64_t column = 0;
+};
+
+// The note that goes with a finding, where its fix is plain or it has a second place (the
+// earlier definition of a duplicate target): appends its text to `out` and sets `place`
+// (the finding's own unless it has a second one). `source_line` is the finding's line.
+// False, with nothing appended, where there is none.
+bool append_finding_note(std::string& out, const Finding& f, const SynonymSource& synonyms,
+                         std::string_view source_line, NotePlace& place);
 
 // A text of the synonym file or a line as a message quotes it: bytes outside printable
 // ASCII as \xHH, so that a report never carries control bytes.

@@ -80,8 +80,8 @@ constexpr std::string_view kStatuses =
     "the nearest one above it up to the repository's root; the command line overrides them.\n"
     "A finding is suppressed by a '*:' line above it: kalvo-check: disable-next-line CHECK.\n"
     "\n"
-    "Exit status: 0 nothing found, 1 findings, 2 a named file could not be read,\n"
-    "3 bad usage.\n";
+    "Exit status: 0 nothing found, 1 findings, 2 a file could not be read (an unreadable\n"
+    "kalvo.syn too: kalvo would run without synonyms), 3 bad usage.\n";
 
 std::string usage() {
   std::string text(kUsage);
@@ -126,10 +126,11 @@ InputName input_name(std::string_view name, bool as_named = false) {
 // Tells on `err` what went wrong with a file; gives the message without the file's name,
 // for the SARIF log.
 std::string report_file_error(std::FILE* err, std::string_view name, std::string_view what,
-                              int error) {
+                              int error, std::string_view consequence = {}) {
   std::string message(what);
   message += ": ";
   message += std::strerror(error);
+  message += consequence;
   write(err, "kalvo-check: " + std::string(name) + ": " + message + "\n");
   return message;
 }
@@ -163,9 +164,20 @@ std::string logical_current_folder() {
   return physical;
 }
 
-// Reads the synonyms as kalvo does; false when a file that had to be read could not be.
-bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report, std::FILE* err,
-                std::string* failure = nullptr, bool keep_suppressed = false) {
+// How reading the synonyms went.
+enum class TableRead {
+  done,
+  // kalvo meets the same failure and stops.
+  failed,
+  // kalvo cannot open its kalvo.syn either, takes that for no synonym file and runs
+  // without synonyms: a build that goes on would go on without them, unasked.
+  failed_kalvo_goes_on,
+};
+
+// Reads the synonyms as kalvo does, reporting on `err` a file that had to be read and
+// could not be.
+TableRead load_table(const CheckOptions& options, SynonymFile& synonyms, Report& report,
+                     std::FILE* err, std::string* failure = nullptr, bool keep_suppressed = false) {
   std::string unused;
   if (failure == nullptr) failure = &unused;
   const bool named = !options.synonyms.empty();
@@ -175,24 +187,29 @@ bool load_table(const CheckOptions& options, SynonymFile& synonyms, Report& repo
   if (const IoStatus status = open_existing(g_synonym_file, synonyms.source.name); status != 0) {
     // As in kalvo, a missing kalvo.syn is an empty table; a file named on purpose must be
     // there.
-    if (!named) return true;
-    *failure = report_file_error(err, synonyms.source.name, "cannot open", status);
-    return false;
+    if (named) {
+      *failure = report_file_error(err, synonyms.source.name, "cannot open", status);
+      return TableRead::failed;
+    }
+    if (status == ENOENT) return TableRead::done;
+    *failure = report_file_error(err, synonyms.source.name, "cannot open", status,
+                                 "; kalvo will run with no synonyms");
+    return TableRead::failed_kalvo_goes_on;
   }
   const IoStatus status = check_synonym_file(g_synonym_file, g_table, synonyms,
                                              options.settings.checks, report, keep_suppressed);
   (void)close_file(g_synonym_file);
   if (status != 0) {
     *failure = report_file_error(err, synonyms.source.name, "cannot read", status);
-    return false;
+    return TableRead::failed;
   }
-  return true;
+  return TableRead::done;
 }
 
 int translate(const CheckOptions& options, std::FILE* in, std::FILE* out, std::FILE* err) {
   Report report;
   SynonymFile synonyms;
-  const bool table_read = load_table(options, synonyms, report, err);
+  const bool table_read = load_table(options, synonyms, report, err) == TableRead::done;
   const InputName name = input_name(*options.translate);
   KalvoOutput output;
   IoStatus status = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
@@ -282,7 +299,8 @@ int write_line_markers(const CheckOptions& options, std::FILE* out, std::FILE* e
   }
   Report report;
   SynonymFile synonyms;
-  if (!load_table(options, synonyms, report, err)) return kKalvoSynonymsFailed;
+  const TableRead table_read = load_table(options, synonyms, report, err);
+  if (table_read == TableRead::failed) return kKalvoSynonymsFailed;
   const IoStatus opened = name.too_long ? ENAMETOOLONG : open_existing(g_input, name.file);
   if (opened != 0) {
     report_file_error(err, name.file, "cannot open", opened);
@@ -307,7 +325,9 @@ int write_line_markers(const CheckOptions& options, std::FILE* out, std::FILE* e
                    std::to_string(output.stop_code) + "\n");
     return output.stop_code % 256;
   }
-  return kClean;
+  // kalvo's text without the synonyms is written, as kalvo writes it, but the build
+  // stops here.
+  return table_read == TableRead::done ? kClean : kUnreadable;
 }
 
 // Reads a whole small file (a .kalvo-checkrc, a baseline); false when it cannot be read,
@@ -410,7 +430,8 @@ int run_check(const std::vector<std::string_view>& arguments, bool terminal, std
   synonym_report.keep_sources = true;
   SynonymFile synonyms;
   std::string synonyms_failure;
-  bool unreadable = !load_table(options, synonyms, synonym_report, err, &synonyms_failure, true);
+  bool unreadable = load_table(options, synonyms, synonym_report, err, &synonyms_failure, true) !=
+                    TableRead::done;
   synonym_report.sort();
   // Suppressed findings go to the writer too: the SARIF log shows them, and they count
   // for the fingerprints' occurrences alike in every form.

@@ -4,6 +4,10 @@ namespace kalvo {
 namespace {
 
 constexpr std::string_view kForExtension = ".for:";
+// The run-time library's place of an error or warning: "At line 4 of file prog.for", with
+// " (unit = 5, file = 'stdin')" behind it for one of input or output.
+constexpr std::string_view kRunTimeLine = "At line ";
+constexpr std::string_view kRunTimeFile = " of file ";
 // Longer numbers name no line of a .for file; they are left as they stand.
 constexpr size_t kMaxDigits = 18;
 
@@ -98,6 +102,36 @@ size_t translate_location(std::string_view message, size_t from, size_t extensio
   return 0;
 }
 
+// Rewrites the run-time place whose "At line " stands at `at_line` when a spelling of the
+// name with ".for" follows, the name's end there; returns the position behind what it
+// consumed, or 0 when it rewrote nothing.
+size_t translate_run_time_place(std::string_view message, size_t from, size_t at_line,
+                                const MessageTranslation& translation, std::string& out) {
+  if (!starts_a_name(message, at_line)) return 0;
+  size_t at = at_line + kRunTimeLine.size();
+  const int64_t line = number_at(message, at);
+  if (line < 1 || message.substr(at, kRunTimeFile.size()) != kRunTimeFile) return 0;
+  at += kRunTimeFile.size();
+  for (const std::string& spelling : translation.spellings) {
+    if (spelling.empty() || message.substr(at, spelling.size()) != spelling ||
+        message.substr(at + spelling.size(), 4) != ".for") {
+      continue;
+    }
+    const size_t behind = at + spelling.size() + 4;
+    if (behind < message.size() && message[behind] != ' ' && message[behind] != ',') continue;
+    const int64_t record = translation.map->record(line);
+    if (record == 0) return 0;
+    out.append(message.substr(from, at_line - from));
+    out += kRunTimeLine;
+    append_number(out, record);
+    out += kRunTimeFile;
+    out += spelling;
+    out += ".kvx";
+    return behind;
+  }
+  return 0;
+}
+
 }  // namespace
 
 MessageTranslation make_message_translation(std::string_view name, const OutputMap& map,
@@ -148,14 +182,20 @@ void translate_message_line(std::string_view message, const MessageTranslation& 
   size_t from = 0;
   size_t search = 0;
   while (true) {
+    // The compiler's NAME.for:LINE, or the run-time library's "At line LINE of file
+    // NAME.for", whichever comes first.
     const size_t extension = message.find(kForExtension, search);
-    if (extension == std::string_view::npos) break;
-    const size_t behind = translate_location(message, from, extension, translation, out);
+    const size_t run_time = message.find(kRunTimeLine, search);
+    if (extension == std::string_view::npos && run_time == std::string_view::npos) break;
+    const bool place = run_time < extension;
+    const size_t found = place ? run_time : extension;
+    const size_t behind = place ? translate_run_time_place(message, from, found, translation, out)
+                                : translate_location(message, from, found, translation, out);
     if (behind != 0) {
       from = behind;
       search = behind;
     } else {
-      search = extension + 1;
+      search = found + 1;
     }
   }
   out.append(message.substr(from));

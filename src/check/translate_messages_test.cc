@@ -87,6 +87,14 @@ TEST(TranslateMessageLine, RewritesTheLocationsThatMapBack) {
       {"In file included from prog.for:2:", "In file included from prog.kvx:2:"},
       {"see (prog.for:1:7) and 'prog.for:3:7'", "see (prog.kvx:1:7) and 'prog.kvx:2:14'"},
       {"prog.for:1:1: note: prog.for:4:8: here", "prog.kvx:1:1: note: prog.kvx:3:8: here"},
+      // The run-time library's place of an error or warning, with the unit of one of
+      // input or output behind it, in every spelling of the name.
+      {"At line 4 of file prog.for", "At line 3 of file prog.kvx"},
+      {"At line 3 of file prog.for (unit = 5, file = 'stdin')",
+       "At line 2 of file prog.kvx (unit = 5, file = 'stdin')"},
+      {"At line 3 of file /home/user/src/prog.for", "At line 2 of file /home/user/src/prog.kvx"},
+      {"At line 1 of file ./prog.for, At line 4 of file prog.for",
+       "At line 1 of file ./prog.kvx, At line 3 of file prog.kvx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -114,6 +122,16 @@ TEST(TranslateMessageLine, LeavesEverythingElseAsItCame) {
       "prog.f:1:7:",
       "prog.kvx:1:7:",
       "prog.for.for:1:7:",
+      // Run-time places behind the map, of other files, or that are none.
+      "At line 5 of file prog.for",
+      "At line 0 of file prog.for",
+      "At line 2 of file xprog.for",
+      "At line 2 of file sub/prog.for",
+      "At line 2 of file prog.fortran",
+      "At line 2 of file prog.f",
+      "At line two of file prog.for",
+      "At line 2 in file prog.for",
+      "XAt line 2 of file prog.for",
       // Source excerpts quote the .for file, line number and caret included.
       "    3 |         Y = 2",
       "      |          1",

@@ -5,7 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "check/check_help.h"
 
@@ -20,7 +22,13 @@ constexpr size_t kHeldFindings = 256;
 // The end of a result's location and the start of its fingerprint, whose name is
 // "what/version" as SARIF's partialFingerprints are named.
 constexpr std::string_view kFingerprintStart =
-    "}}}}], \"partialFingerprints\": {\"kalvoFindingHash/v2\": \"";
+    ", \"partialFingerprints\": {\"kalvoFindingHash/v2\": \"";
+
+// The checks whose finding stands on an occurrence of its entry's target.
+bool at_occurrence(Check check) {
+  return check == Check::skipped_occurrence || check == Check::inside_identifier ||
+         check == Check::edit_in_comment || check == Check::overflow;
+}
 
 std::string_view severity(Check check) { return check_info(check).is_error ? "error" : "warning"; }
 
@@ -99,10 +107,10 @@ namespace {
 // Text that is valid UTF-8 goes in as it is; in other text every byte from 0x80 is read
 // as the character of that number (Latin-1), so that each byte stays one column.
 // True where the text is valid UTF-8 with characters past ASCII.
-bool append_json_string(std::string& out, std::string_view text) {
+bool append_json_string(std::string& out, std::string_view text, int utf8 = -1) {
   out += '"';
-  // -1 not known yet, 0 no, 1 yes: looked at only when a byte from 0x80 comes.
-  int utf8 = -1;
+  // Whether the text is read as UTF-8: -1 not known yet, 0 no, 1 yes; looked at only when
+  // a byte from 0x80 comes. A part of a line is read as its line is.
   // Runs of plain bytes go in whole; they are looked for eight bytes at a time.
   size_t run = 0;
   for (size_t k = 0; k < text.size();) {
@@ -157,6 +165,15 @@ std::string_view target_of(const SynonymSource* synonyms, int32_t entry) {
     return {};
   }
   return line_text(synonyms->table->entries[static_cast<size_t>(entry)].target);
+}
+
+// The line of the entry's definition, or 0.
+int64_t entry_line_of(const SynonymSource* synonyms, int32_t entry) {
+  if (target_of(synonyms, entry).empty() ||
+      static_cast<size_t>(entry) >= synonyms->line_of_entry.size()) {
+    return 0;
+  }
+  return synonyms->line_of_entry[static_cast<size_t>(entry)];
 }
 
 bool comes_before(const Finding& a, const Finding& b) {
@@ -270,9 +287,12 @@ std::string_view fingerprint_text(std::string_view line, int32_t line_length, Ch
 }
 
 void OccurrenceCounts::reset() {
-  // Made at the first file, so that a GCC-style report never needs it.
-  if (slots_.empty()) {
-    slots_.resize(kFingerprintsCounted * 2);
+  // Made at the first file, so that a GCC-style report never needs it; by calloc, as a
+  // block this large comes zeroed from the system, and only the pages that fingerprints
+  // reach are ever touched (a short file's report touches a few).
+  if (!slots_) {
+    slots_.reset(static_cast<Slot*>(std::calloc(kFingerprintsCounted * 2, sizeof(Slot))));
+    if (!slots_) throw std::bad_alloc();
     used_.reserve(kFingerprintsCounted);
   }
   for (const uint32_t at : used_) slots_[at] = Slot{};
@@ -284,7 +304,7 @@ uint32_t OccurrenceCounts::next(uint64_t hash) {
   // with the same high half near one place would share a count: that shifts occurrence
   // numbers, but their fingerprints still differ.
   const auto tag = static_cast<uint32_t>(hash >> 32) | 1u;
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = kFingerprintsCounted * 2 - 1;
   for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];
     if (slot.tag == tag) return ++slot.count;
@@ -316,6 +336,13 @@ ReportWriter::ReportWriter(std::FILE* out, const ReportSetup& setup) : file_(out
     start += ", \"level\": \"";
     start += severity(check);
     start += "\", \"message\": {\"text\": ";
+  }
+  if (!setup_.uris.empty()) {
+    const ArtifactUri& uri = setup_.uris.front();
+    related_start_ = "\"physicalLocation\": {\"artifactLocation\": {\"uri\": ";
+    append_json_string(related_start_, uri.uri);
+    if (uri.relative) related_start_ += ", \"uriBaseId\": \"%SRCROOT%\"";
+    related_start_ += "}, \"region\": {\"startLine\": ";
   }
   for (const ArtifactUri& uri : setup_.uris) {
     std::string start =
@@ -423,19 +450,39 @@ void ReportWriter::write_gcc(const Finding& f) {
   out_ += " [-W";
   out_ += check_info(f.check).name;
   out_ += "]\n";
-  if (!setup_.show_sources) return;
+  if (setup_.show_sources) append_source_and_caret(f);
+  // The note's place goes in front of its text, which is only known once written.
+  message_.clear();
+  NotePlace place;
+  if (!append_finding_note(message_, f, *setup_.synonyms, held_source_, place)) return;
+  out_ += setup_.files[static_cast<size_t>(place.file)];
+  out_ += ':';
+  append_number(out_, place.line);
+  out_ += ':';
+  append_number(out_, place.column);
+  out_ += ": note: ";
+  out_ += message_;
+  out_ += '\n';
+}
+
+void ReportWriter::append_source_and_caret(const Finding& f) {
   // The line as it was read; control bytes would upset the terminal, so they show as '?',
   // keeping the caret under its column. Tabs stay, in both lines.
   const std::string_view source = held_source_;
+  // Both lines are copied whole and then mended where they differ, as most hold neither.
   out_ += ' ';
-  for (const char c : source) {
-    const auto byte = static_cast<unsigned char>(c);
-    out_ += c == '\t' || (byte >= 0x20 && byte != 0x7f) ? c : '?';
+  const size_t line_at = out_.size();
+  out_ += source;
+  for (size_t i = line_at; i < out_.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out_[i]);
+    if (byte != '\t' && (byte < 0x20 || byte == 0x7f)) out_[i] = '?';
   }
   out_ += "\n ";
-  for (int64_t k = 1; k < f.column; ++k) {
-    const auto i = static_cast<size_t>(k - 1);
-    out_ += i < source.size() && source[i] == '\t' ? '\t' : ' ';
+  const size_t caret_at = out_.size();
+  const auto before_caret = static_cast<size_t>(std::max<int64_t>(f.column - 1, 0));
+  out_.append(before_caret, ' ');
+  for (size_t i = source.find('\t'); i < before_caret; i = source.find('\t', i + 1)) {
+    out_[caret_at + i] = '\t';
   }
   out_ += "^\n";
 }
@@ -461,8 +508,59 @@ void ReportWriter::write_sarif(const Finding& f, uint64_t fingerprint) {
   append_number(out_, f.line);
   out_ += ", \"startColumn\": ";
   append_number(out_, line_in_utf16_ ? utf16_column(held_source_, f.column) : f.column);
+  // The region: the occurrence of the target a finding stands on, a synonym file's line
+  // from the column on, else one character; its text is the snippet, and the whole line
+  // goes into the context region.
+  const auto size = static_cast<int64_t>(held_source_.size());
+  const int64_t begin = std::min(f.column, size + 1);
+  int64_t end = begin;
+  if (f.file == 0 || f.check == Check::long_line) {
+    end = size + 1;
+  } else if (f.entry >= 0 && at_occurrence(f.check)) {
+    end = begin +
+          std::max<int64_t>(static_cast<int64_t>(target_of(setup_.synonyms, f.entry).size()), 1);
+  } else if (begin <= size) {
+    end = begin +
+          std::max<int64_t>(
+              static_cast<int64_t>(utf8_length(held_source_, static_cast<size_t>(begin - 1))), 1);
+  }
+  end = std::min(end, size + 1);
+  out_ += ", \"endColumn\": ";
+  append_number(out_, line_in_utf16_ ? utf16_column(held_source_, end) : end);
+  out_ += ", \"snippet\": {\"text\": ";
+  append_json_string(out_,
+                     std::string_view(held_source_)
+                         .substr(static_cast<size_t>(begin - 1), static_cast<size_t>(end - begin)),
+                     line_in_utf16_ ? 1 : 0);
+  out_ += "}}, \"contextRegion\": {\"startLine\": ";
+  append_number(out_, f.line);
   out_ += ", \"snippet\": {\"text\": ";
   out_ += snippet_;
+  out_ += "}}}}]";
+  // A second place: where the note points to, else the definition of the entry the finding
+  // is about, unless the finding stands on it.
+  message_.clear();
+  NotePlace place;
+  if (!append_finding_note(message_, f, *setup_.synonyms, held_source_, place) || place.file != 0 ||
+      (place.file == f.file && place.line == f.line)) {
+    message_.clear();
+    place = NotePlace{0, entry_line_of(setup_.synonyms, f.entry), 2};
+    if (place.line > 0 && !(f.file == 0 && f.line == place.line)) {
+      message_ = "the definition of '";
+      append_quoted(message_, target_of(setup_.synonyms, f.entry));
+      message_ += '\'';
+    }
+  }
+  if (!message_.empty()) {
+    out_ += ", \"relatedLocations\": [{\"id\": 1, \"message\": {\"text\": ";
+    append_json_string(out_, message_);
+    out_ += "}, ";
+    out_ += related_start_;
+    append_number(out_, place.line);
+    out_ += ", \"startColumn\": ";
+    append_number(out_, place.column);
+    out_ += "}}}]";
+  }
   out_ += kFingerprintStart;
   char hex[16];
   for (int k = 0; k < 16; ++k) hex[k] = "0123456789abcdef"[(fingerprint >> (60 - 4 * k)) & 15];

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +70,11 @@ class OccurrenceCounts {
     uint32_t tag = 0;
     uint32_t count = 0;
   };
-  std::vector<Slot> slots_;
+  struct Free {
+    void operator()(Slot* slots) const { std::free(slots); }
+  };
+  // kFingerprintsCounted * 2 slots once made.
+  std::unique_ptr<Slot[], Free> slots_;
   // The slots in use, so that reset() clears only those.
   std::vector<uint32_t> used_;
 };
@@ -104,6 +110,7 @@ class ReportWriter final : public FindingSink {
  private:
   void write_held();
   void write_gcc(const Finding& f);
+  void append_source_and_caret(const Finding& f);
   void write_sarif(const Finding& f, uint64_t fingerprint);
   void append_suppression(const Finding& f);
   // The hash of a held finding before its occurrence goes in, with `line` the line's part
@@ -124,6 +131,8 @@ class ReportWriter final : public FindingSink {
   // location in a file, up to its line.
   std::array<std::string, kCheckCount> result_start_;
   std::vector<std::string> file_start_;
+  // SARIF: a related location in the synonym file, up to its line.
+  std::string related_start_;
   // SARIF: the held line as a JSON string, and its part of the fingerprints.
   std::string snippet_;
   uint64_t line_hash_ = 0;

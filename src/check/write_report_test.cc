@@ -70,6 +70,7 @@ TEST(ReportWriter, GivesEachLineItsFindingsInColumnOrderAsSoonAsTheLineIsDone) {
   EXPECT_EQ(writer.text().substr(writer.text().find("a.kvx:5:")),
             "a.kvx:5:7: warning: the statement behind ';' begins with the digit '1', so the "
             "compiler reads its line as a continuation line [-Wtab-continuation]\n"
+            "a.kvx:5:7: note: a label cannot follow ';': give this statement a line of its own\n"
             "kalvo.syn:3:2: warning: synonym 'SQ' replaces nothing in the checked files "
             "[-Wunused-synonym]\n");
 }
@@ -142,7 +143,11 @@ TEST(ReportWriter, GivesSarifResultsWithSnippetFingerprintAndBase) {
       "\"message\": {\"text\": \"synonym 'N' replaces text inside a longer name or number\"}, "
       "\"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"a.kvx\", "
       "\"uriBaseId\": \"%SRCROOT%\"}, \"region\": {\"startLine\": 7, \"startColumn\": 11, "
-      "\"snippet\": {\"text\": \"      X = N\\\"\\\\\"}}}}], \"partialFingerprints\": "
+      "\"endColumn\": 12, \"snippet\": {\"text\": \"N\"}}, \"contextRegion\": {\"startLine\": 7, "
+      "\"snippet\": {\"text\": \"      X = N\\\"\\\\\"}}}}], \"relatedLocations\": [{\"id\": 1, "
+      "\"message\": {\"text\": \"the definition of 'N'\"}, \"physicalLocation\": "
+      "{\"artifactLocation\": {\"uri\": \"kalvo.syn\", \"uriBaseId\": \"%SRCROOT%\"}, \"region\": "
+      "{\"startLine\": 1, \"startColumn\": 2}}}], \"partialFingerprints\": "
       "{\"kalvoFindingHash/v2\": \"" +
       std::string(hash) + "\"}},\n";
   EXPECT_NE(log.find(first), std::string::npos) << log.substr(log.find("\"results\""));
@@ -178,14 +183,73 @@ TEST(ReportWriter, GivesSarifResultsWithSnippetFingerprintAndBase) {
             std::string::npos);
 }
 
-// The snippet of a SARIF result, as the log gives it.
+TEST(ReportWriter, GivesTheRegionsOwnTextAndTheWholeLineAsItsContext) {
+  struct Case {
+    Finding finding;
+    std::string line;
+    std::string region;   // from "endColumn" to the context region's snippet
+    std::string related;  // the related location's message and line, or empty for none
+  };
+  const Case cases[] = {
+      // An occurrence of the target, and the definition of its entry.
+      {finding(1, 1, 8, Check::inside_identifier, 1), "      XSQY = 1",
+       "\"endColumn\": 10, \"snippet\": {\"text\": \"SQ\"}", "the definition of 'SQ'\"}, 3"},
+      // One character, where the finding points at a place; a Latin-1 line's byte as
+      // the whole line gives it.
+      {finding(1, 1, 7, Check::line_length, 0), "      \xe9 = N",
+       "\"endColumn\": 8, \"snippet\": {\"text\": \"\\u00e9\"}", "the definition of 'N'\"}, 1"},
+      {finding(1, 1, 3, Check::split_in_string), "  ;",
+       "\"endColumn\": 4, \"snippet\": {\"text\": \";\"}", ""},
+      // Past the line's text: an empty region behind it.
+      {finding(1, 1, 256, Check::long_line), "X", "\"endColumn\": 2, \"snippet\": {\"text\": \"\"}",
+       ""},
+      // A line of the synonym file from the column on; a duplicate target's first
+      // definition, not the line of the finding itself.
+      {finding(0, 3, 2, Check::duplicate_target, 0), "/N/M/",
+       "\"endColumn\": 6, \"snippet\": {\"text\": \"N/M/\"}", "'N' is first defined here\"}, 1"},
+      {finding(0, 3, 2, Check::unused_synonym, 1), "/SQ/Q/",
+       "\"endColumn\": 7, \"snippet\": {\"text\": \"SQ/Q/\"}", ""},
+  };
+  for (const Case& c : cases) {
+    Fixture fixture(ReportFormat::sarif);
+    ReportWriter writer(nullptr, fixture.setup);
+    writer.add(c.finding, c.line);
+    writer.finish();
+    const std::string& log = writer.text();
+    const size_t end = log.find("\"endColumn\": ");
+    ASSERT_NE(end, std::string::npos) << c.line;
+    EXPECT_EQ(log.substr(end, log.find("}, \"contextRegion\"", end) - end), c.region) << c.line;
+    EXPECT_NE(log.find("\"contextRegion\": {\"startLine\": " + std::to_string(c.finding.line) +
+                       ", \"snippet\": {\"text\": "),
+              std::string::npos)
+        << c.line;
+    const std::string related_start =
+        "\"relatedLocations\": [{\"id\": 1, \"message\": {\"text\": \"";
+    const size_t related = log.find(related_start);
+    if (c.related.empty()) {
+      EXPECT_EQ(related, std::string::npos) << c.line;
+      continue;
+    }
+    ASSERT_NE(related, std::string::npos) << c.line;
+    const size_t message = related + related_start.size();
+    const size_t text_end = log.find("\"}", message);
+    const size_t line = log.find("\"startLine\": ", text_end) + 13;
+    EXPECT_EQ(log.substr(message, text_end + 2 - message) + ", " +
+                  log.substr(line, log.find(',', line) - line),
+              c.related)
+        << c.line;
+  }
+}
+
+// The text of a SARIF result's line (its context region's snippet), as the log gives it.
 std::string snippet_of(const std::string& line) {
   Fixture fixture(ReportFormat::sarif);
   ReportWriter writer(nullptr, fixture.setup);
   writer.add(finding(1, 1, 1, Check::cr_in_line), line);
   writer.finish();
   const std::string& log = writer.text();
-  const size_t begin = log.find("\"snippet\": {\"text\": ") + 20;
+  const std::string context = "\"contextRegion\": {\"startLine\": 1, \"snippet\": {\"text\": ";
+  const size_t begin = log.find(context) + context.size();
   return log.substr(begin, log.find("}}}}]", begin) - begin);
 }
 
@@ -259,12 +323,16 @@ TEST(ReportWriter, GivesUtf8LinesAsTheyAreWithColumnsInUtf16Units) {
   writer.add(finding(1, 1, 5, Check::cr_in_line), "C \xc3\xa9 N");
   writer.add(finding(1, 2, 5, Check::cr_in_line), "C \xe9  N");
   writer.finish();
-  EXPECT_NE(writer.text().find("\"startLine\": 1, \"startColumn\": 4, \"snippet\": {\"text\": \"C "
-                               "\xc3\xa9 N\"}"),
-            std::string::npos);
-  EXPECT_NE(writer.text().find("\"startLine\": 2, \"startColumn\": 5, \"snippet\": {\"text\": \"C "
-                               "\\u00e9  N\"}"),
-            std::string::npos);
+  EXPECT_NE(
+      writer.text().find("\"startLine\": 1, \"startColumn\": 4, \"endColumn\": 5, "
+                         "\"snippet\": {\"text\": \" \"}}, \"contextRegion\": {\"startLine\": "
+                         "1, \"snippet\": {\"text\": \"C \xc3\xa9 N\"}"),
+      std::string::npos);
+  EXPECT_NE(
+      writer.text().find("\"startLine\": 2, \"startColumn\": 5, \"endColumn\": 6, "
+                         "\"snippet\": {\"text\": \" \"}}, \"contextRegion\": {\"startLine\": "
+                         "2, \"snippet\": {\"text\": \"C \\u00e9  N\"}"),
+      std::string::npos);
   EXPECT_NE(writer.text().find("\"columnKind\": \"utf16CodeUnits\",\n      \"results\""),
             std::string::npos);
 }

@@ -24,11 +24,11 @@ int32_t apply_synonyms_or_stop(Line& line, int32_t length, const SynonymTable& t
   return result;
 }
 
-void apply_synonyms_or_stop(Line& line, const SynonymTable& table, int64_t line_number) {
-  // The index of the table that the last call applied, made again only when this table
+const SynonymIndex& index_of_table(const SynonymTable& table) {
+  // The index of the table that the last call was for, made again only when this table
   // differs from a copy of that one: callers change a table between calls, but most calls
-  // apply the same one again, and comparing its entries costs far less than indexing them.
-  // Static, as an index and a table are too large for the stack.
+  // are for the same one again, and comparing its entries costs far less than indexing
+  // them. Static, as an index and a table are too large for the stack.
   static SynonymIndex index;
   static SynonymTable indexed;
   static bool made = false;
@@ -40,7 +40,11 @@ void apply_synonyms_or_stop(Line& line, const SynonymTable& table, int64_t line_
     index_synonyms(indexed, index);
     made = true;
   }
-  apply_synonyms_or_stop(line, trimmed_length(line), indexed, index, line_number);
+  return index;
+}
+
+void apply_synonyms_or_stop(Line& line, const SynonymTable& table, int64_t line_number) {
+  apply_synonyms_or_stop(line, trimmed_length(line), table, index_of_table(table), line_number);
 }
 
 }  // namespace kalvo

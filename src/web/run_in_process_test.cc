@@ -65,7 +65,9 @@ TEST_F(RunInProcess, ARunFindsNothingOfTheRunsBeforeIt) {
             "prog.kvx:2:13: warning: the statement behind ';' begins with the digit '1', so the "
             "compiler reads its line as a continuation line [-Wtab-continuation]\n"
             "       A = 1;1 B\n"
-            "             ^\n");
+            "             ^\n"
+            "prog.kvx:2:13: note: a label cannot follow ';': give this statement a line of its "
+            "own\n");
 
   fs::remove("prog.for");
   EXPECT_EQ(run_in_process(Program::kalvo, {"prog"}, streams(console)), 0);

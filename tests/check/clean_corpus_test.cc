@@ -263,14 +263,14 @@ std::vector<std::string> output_lines(const std::string& text) {
   return lines;
 }
 
-TEST(CleanCorpus, GivesNoFindingAndKalvosOutputIsTheOriginal) {
+// Checks `programs` against the synonym file `synonyms` with the default checks: kalvo's
+// output as the checker computed it must be each program's expected lines, and the
+// report must be empty.
+void expect_clean(const std::string& synonyms, int32_t entries,
+                  const std::vector<Program>& programs, const std::string& tag) {
   const fs::path folder =
-      fs::temp_directory_path() / ("kalvo-clean-corpus-" + std::to_string(getpid()));
+      fs::temp_directory_path() / ("kalvo-" + tag + "-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  std::string synonyms = "* The long texts of the programs\n";
-  for (const Abbreviation& a : kAbbreviations) {
-    synonyms += std::string("/") + a.placeholder + "/" + a.original + "/\n";
-  }
   {
     std::ofstream out(folder / "kalvo.syn", std::ios::binary);
     out << synonyms;
@@ -283,21 +283,14 @@ TEST(CleanCorpus, GivesNoFindingAndKalvosOutputIsTheOriginal) {
   ASSERT_EQ(open_existing(file, (folder / "kalvo.syn").string()), 0);
   ASSERT_EQ(check_synonym_file(file, table, synonym_file, default_checks(), report), 0);
   (void)close_file(file);
-  ASSERT_EQ(table.count, static_cast<int32_t>(std::size(kAbbreviations)));
+  ASSERT_EQ(table.count, entries);
 
   const CheckSettings settings;
   const auto checker = std::make_unique<InputChecker>(table, settings);
   std::vector<std::string> names{"kalvo.syn"};
-  int64_t total_lines = 0;
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    Generator random(seed);
-    std::vector<SourceLine> lines{{"C     PROGRAM " + std::to_string(seed), false, false, false}};
-    while (lines.size() < 1000) random.block(lines);
-    lines.push_back({"      END", true, true, false});
-    const Program program = rewrite(lines, random);
-    total_lines += static_cast<int64_t>(program.expected.size());
-
-    const std::string name = "prog" + std::to_string(seed) + ".kvx";
+  for (size_t p = 0; p < programs.size(); ++p) {
+    const Program& program = programs[p];
+    const std::string name = "prog" + std::to_string(p + 1) + ".kvx";
     {
       std::ofstream out(folder / name, std::ios::binary);
       out << program.kvx;
@@ -325,14 +318,188 @@ TEST(CleanCorpus, GivesNoFindingAndKalvosOutputIsTheOriginal) {
       }
     }
   }
-  EXPECT_GE(total_lines, 40000);
 
   report.sort();
   ReportSetup setup;
   setup.files = names;
   setup.synonyms = &synonym_file.source;
   EXPECT_EQ(gcc_report(report, setup), "");
-  if (!HasFailure() && std::getenv("KALVO_KEEP_CORPUS") == nullptr) fs::remove_all(folder);
+  if (!::testing::Test::HasFailure() && std::getenv("KALVO_KEEP_CORPUS") == nullptr) {
+    fs::remove_all(folder);
+  }
+}
+
+TEST(CleanCorpus, GivesNoFindingAndKalvosOutputIsTheOriginal) {
+  std::string synonyms = "* The long texts of the programs\n";
+  for (const Abbreviation& a : kAbbreviations) {
+    synonyms += std::string("/") + a.placeholder + "/" + a.original + "/\n";
+  }
+  std::vector<Program> programs;
+  int64_t total_lines = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    Generator random(seed);
+    std::vector<SourceLine> lines{{"C     PROGRAM " + std::to_string(seed), false, false, false}};
+    while (lines.size() < 1000) random.block(lines);
+    lines.push_back({"      END", true, true, false});
+    programs.push_back(rewrite(lines, random));
+    total_lines += static_cast<int64_t>(programs.back().expected.size());
+  }
+  EXPECT_GE(total_lines, 40000);
+  expect_clean(synonyms, static_cast<int32_t>(std::size(kAbbreviations)), programs, "clean-corpus");
+}
+
+// Long descriptive names in the sources that synonyms shorten to the program's own
+// six-character ones: a source line may run past column 72, across it without a gap and
+// end anywhere, and comes back under it in the output.
+struct LongName {
+  const char* long_name;
+  const char* name;
+};
+
+constexpr LongName kLongNames[] = {
+    {"NUMBEROFROWS", "M"},       {"NUMBEROFCOLUMNS", "N"},   {"LEADINGDIMENSION", "LDA"},
+    {"SCALINGFACTOR", "ALPHA"},  {"SECONDSCALAR", "BETA"},   {"ACCUMULATOR", "TEMP"},
+    {"MATRIXENTRIES", "A"},      {"VECTORENTRIES", "X"},     {"RESULTENTRIES", "Y"},
+    {"ROWINDEX", "I"},           {"COLUMNINDEX", "J"},       {"STRIDEOFX", "INCX"},
+    {"STRIDEOFY", "INCY"},       {"FIRSTINDEX", "KX"},       {"WORKSPACE", "WORK"},
+    {"ERRORCODE", "INFO"},       {"TRANSPOSED", "TRANS"},    {"LARGESTVALUE", "XMAX"},
+    {"MACHINEPRECISION", "EPS"}, {"ITERATIONCOUNT", "ITER"},
+};
+
+class LongNameGenerator {
+ public:
+  explicit LongNameGenerator(uint32_t seed) : random_(seed) {}
+
+  int pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+
+  const LongName& name() { return kLongNames[pick(std::size(kLongNames))]; }
+
+  // A statement of `pieces` pieces, in its long and its short form: the short form fits
+  // into columns 7 to 72.
+  void statement(std::string& kvx, std::string& original) {
+    auto both = [&](const std::string& text) {
+      kvx += text;
+      original += text;
+    };
+    auto named = [&] {
+      const LongName& n = name();
+      kvx += n.long_name;
+      original += n.name;
+    };
+    auto element = [&] {
+      named();
+      if (pick(2) == 0) return;
+      both("(");
+      named();
+      if (pick(2) == 0) {
+        both(",");
+        named();
+      }
+      both(")");
+    };
+    auto operand = [&] {
+      if (pick(4) == 0) {
+        both(std::to_string(pick(2) == 0 ? pick(10) : pick(100000)));
+      } else {
+        element();
+      }
+    };
+    static const char* const kOperators[] = {" + ", " - ", "*", "/", " * ", "+", "-"};
+    const int terms = 1 + pick(6);
+    switch (pick(5)) {
+      case 0:
+        both("CALL DAXPY(");
+        for (int k = 0; k < terms; ++k) {
+          if (k > 0) both(pick(2) == 0 ? ", " : ",");
+          operand();
+        }
+        both(")");
+        return;
+      case 1:
+        both("DO 10 ");
+        named();
+        both(" = ");
+        operand();
+        both(", ");
+        operand();
+        return;
+      case 2:
+        both("IF (");
+        element();
+        both(pick(2) == 0 ? " .LE. " : ".GT.");
+        operand();
+        both(") ");
+        element();
+        both(" = ");
+        operand();
+        return;
+      default:
+        element();
+        both(pick(2) == 0 ? " = " : "=");
+        for (int k = 0; k < terms; ++k) {
+          if (k > 0) both(kOperators[pick(std::size(kOperators))]);
+          operand();
+        }
+        return;
+    }
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+TEST(CleanCorpus, LongNamesThatSynonymsShortenGiveNoFinding) {
+  std::string synonyms = "* The program's names from the long ones of its sources\n";
+  for (const LongName& n : kLongNames) {
+    synonyms += std::string("/") + n.long_name + "/" + n.name + "/\n";
+  }
+  std::vector<Program> programs;
+  int64_t past_72 = 0;
+  int64_t ending_in_73_to_80 = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    LongNameGenerator random(seed);
+    Program program;
+    while (program.expected.size() < 1000) {
+      std::string kvx;
+      std::string original;
+      random.statement(kvx, original);
+      if (original.size() > 66) continue;
+      // Some lines have a label, some keep the tab form.
+      std::string front = "      ";
+      if (random.pick(5) == 0) {
+        front = std::to_string(10 + random.pick(990));
+        front = std::string(5 - front.size(), ' ') + front + " ";
+      } else if (random.pick(6) == 0) {
+        front = "\t";
+      }
+      kvx = front + kvx;
+      original = front + original;
+      // Some statements go on in a continuation line.
+      std::vector<std::string> lines{kvx};
+      std::vector<std::string> expected{original};
+      if (random.pick(5) == 0) {
+        std::string more;
+        std::string short_more;
+        random.statement(more, short_more);
+        if (short_more.size() > 60) continue;
+        lines.push_back("     $   + " + more);
+        expected.push_back("     $   + " + short_more);
+      }
+      for (size_t k = 0; k < lines.size(); ++k) {
+        const size_t columns = lines[k][0] == '\t' ? lines[k].size() + 5 : lines[k].size();
+        if (columns > 72) ++past_72;
+        if (columns > 72 && columns <= 80) ++ending_in_73_to_80;
+        program.kvx += lines[k] + "\n";
+        program.expected.push_back(expected[k]);
+        program.has_sequence.push_back(false);
+      }
+    }
+    programs.push_back(std::move(program));
+  }
+  // The corpus holds what it is made for.
+  EXPECT_GE(past_72, 5000);
+  EXPECT_GE(ending_in_73_to_80, 1000);
+  expect_clean(synonyms, static_cast<int32_t>(std::size(kLongNames)), programs, "long-names");
 }
 
 }  // namespace

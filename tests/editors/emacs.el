@@ -50,7 +50,10 @@
                     (1- (string-to-number (match-string 2 line)))
                     (if (equal (match-string 3 line) "error") 'eglot-error 'eglot-warning)
                     (format "kalvo-check [%s]: %s" (match-string 5 line) (match-string 4 line))))
-            (split-string (buffer-string) "\n" t))))
+            ;; A note tells how to fix the finding above it; the server has no
+            ;; diagnostic for it.
+            (seq-remove (lambda (line) (string-match-p ": note: " line))
+                        (split-string (buffer-string) "\n" t)))))
 
 (defun kalvo-test-buffer-findings ()
   (sort (mapcar (lambda (d)

@@ -46,6 +46,8 @@ local function check_findings(source, synonyms, options)
     error('kalvo-check failed with status ' .. vim.v.shell_error .. ': ' .. table.concat(report, '\n'))
   end
   local findings = { [source] = {}, [synonyms] = {} }
+  -- A note tells how to fix the finding above it; the server has no diagnostic for it.
+  report = vim.tbl_filter(function(line) return not line:find(': note: ', 1, true) end, report)
   for _, line in ipairs(report) do
     local file, row, column, severity, message, check =
       line:match('^(.-):(%d+):(%d+): (%a+): (.*) %[%-W([%w-]+)%]$')

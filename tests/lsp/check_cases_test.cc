@@ -196,12 +196,15 @@ TEST_P(AsKalvoCheck, Case) {
   const std::vector<std::string> report = split_lines(read_file(case_dir / "expected" / "console"));
   std::vector<std::string> names = {options->synonyms};
   names.insert(names.end(), options->files.begin(), options->files.end());
+  // A note's line, which the server gives no diagnostic of its own.
+  auto is_note = [](const std::string& line) { return line.find(": note: ") != std::string::npos; };
+  const auto notes = static_cast<size_t>(std::count_if(report.begin(), report.end(), is_note));
   for (const std::string& name : names) {
     for (const std::string& line : report) {
-      if (line.rfind(name + ":", 0) == 0) expected.push_back(line);
+      if (line.rfind(name + ":", 0) == 0 && !is_note(line)) expected.push_back(line);
     }
   }
-  EXPECT_EQ(expected.size(), report.size()) << "lines of the report about no file named";
+  EXPECT_EQ(expected.size() + notes, report.size()) << "lines of the report about no file named";
   EXPECT_EQ(actual, expected);
   if (!::testing::Test::HasFailure()) fs::remove_all(scratch);
 }

@@ -96,6 +96,7 @@ function pageResult(page) {
       status: r.status,
       report: r.checkReport,
       listed: Array.from(document.querySelectorAll('#findings li')).map((li) => li.textContent),
+      notes: Array.from(document.querySelectorAll('#findings li')).map((li) => li.title),
       marked: Array.from(document.querySelectorAll('#source-editor .finding-warning, ' +
                                                    '#source-editor .finding-error'))
                   .map((line) => Number(line.dataset.n)),
@@ -129,7 +130,15 @@ test('the example: its findings listed and marked, the .for text and the screens
   const got = await pageResult(page);
   assert.deepStrictEqual(Buffer.from(got.output), want.output);
   assert.strictEqual(got.report, want.report);
-  assert.deepStrictEqual(got.listed, want.report.trimEnd().split('\n'));
+  // Each finding is listed, with the note lines below it as its notes.
+  const lines = want.report.trimEnd().split('\n');
+  assert.deepStrictEqual(got.listed, lines.filter((line) => !/: note: /.test(line)));
+  assert.deepStrictEqual(got.notes, [
+    'prog.kvx:7:15: note: continue the statement on a continuation line: \'%\', five blanks ' +
+        'and a mark in column 6',
+    'prog.kvx:8:13: note: a label cannot follow \';\': give this statement a line of its own',
+    '',
+  ]);
   assert.deepStrictEqual(got.marked, [7, 8, 9]);
   assert.strictEqual(got.stop, '— Stop - Program terminated. (exit status 0)');
   assert.match(got.console, /^\nKalvo V1\.23 F-77 prepocessor\.\nSynonyms defined\.   \n/);

@@ -163,6 +163,9 @@
       item.dataset.line = finding.line;
       item.textContent = finding.file + ':' + finding.line + ':' + finding.column + ': ' +
           finding.severity + ': ' + finding.message + (finding.check ? ' [-W' + finding.check + ']' : '');
+      // The notes (the fix, or the finding's second place) show when the pointer rests on it.
+      item.title = finding.notes.map((note) => note.file + ':' + note.line + ':' + note.column +
+                                     ': note: ' + note.message).join('\n');
       item.addEventListener('click', () => goTo(finding));
       list.append(item);
     }

@@ -35,8 +35,7 @@ const Document* open_document_at(Session& session, const std::string& path) {
 
 bool file_exists(Session& session, const std::string& path) {
   if (open_document_at(session, path) != nullptr) return true;
-  std::error_code error;
-  return fs::is_regular_file(path, error);
+  return synonym_file_present(path);
 }
 
 std::string synonym_path_for(Session& session, const std::string& document_path) {
@@ -46,7 +45,44 @@ std::string synonym_path_for(Session& session, const std::string& document_path)
       [&](const std::string& path) { return file_exists(session, path); });
 }
 
-void show_once(Session& session, const std::string& text) {
+// The editor's unsaved text of a path open there, else null.
+const std::string* unsaved_text(Session& session, const std::string& path) {
+  const Document* open = open_document_at(session, path);
+  return open != nullptr ? &open->text : nullptr;
+}
+
+// What holds for a document: its synonym file, and the settings over its .kalvo-checkrc
+// (one that is wrong or cannot be read is not used; its fault is published on it).
+struct DocumentConfig {
+  std::string key;
+  std::string synonyms;
+  Settings settings;
+};
+
+DocumentConfig config_for(Session& session, const std::string& document_path) {
+  Workspace& workspace = workspace_of(session);
+  DocumentConfig config;
+  config.settings = workspace.settings;
+  const RcState* rc = workspace.rc_files.find(
+      document_path, [&](const std::string& path) { return unsaved_text(session, path); });
+  if (rc != nullptr && !rc->fault && rc->problem.empty()) {
+    config.settings = settings_over_rc(workspace.settings, rc->options);
+  }
+  config.synonyms = workspace.synonym_lookup.find(
+      document_path, session.workspace_folder, config.settings.synonyms,
+      [&](const std::string& path) { return file_exists(session, path); });
+  config.key = config.synonyms;
+  const CheckSettings& check = config.settings.check;
+  if (check.checks.on != workspace.settings.check.checks.on ||
+      check.line_length != workspace.settings.check.line_length) {
+    config.key += '\n';
+    for (const bool on : check.checks.on) config.key += on ? '1' : '0';
+    config.key += ':' + std::to_string(check.line_length);
+  }
+  return config;
+}
+
+void show_once(Session& session, const std::string& text, MessageType type = MessageType::warning) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.shown.insert(text).second) return;
   workspace.shown_order.push_back(text);
@@ -54,22 +90,24 @@ void show_once(Session& session, const std::string& text) {
     workspace.shown.erase(workspace.shown_order.front());
     workspace.shown_order.pop_front();
   }
-  session.log(MessageType::warning, text);
-  session.show(MessageType::warning, text);
+  session.tell(type, text);
 }
 
-// The state of a synonym file, read now if it is not read yet or has changed.
-SynonymState& synonyms_at(Session& session, const std::string& path) {
+// The state of a synonym file under `settings`, read now if it is not read yet or has
+// changed.
+SynonymState& synonyms_at(Session& session, const std::string& key, const std::string& path,
+                          const Settings& settings) {
   Workspace& workspace = workspace_of(session);
-  std::unique_ptr<SynonymState>& slot = workspace.synonym_files[path];
+  std::unique_ptr<SynonymState>& slot = workspace.synonym_files[key];
   if (slot == nullptr || slot->stale) {
     const Document* open = open_document_at(session, path);
     std::string uri = open != nullptr ? open->uri
                       : path.empty()  ? std::string()
                                       : uri_of_path(path);
-    std::unique_ptr<SynonymState> read = read_synonym_state(
-        path, open != nullptr ? &open->text : nullptr, std::move(uri), workspace.settings,
-        *workspace.scratch, synonym_file_name(path, session.workspace_folder));
+    std::unique_ptr<SynonymState> read =
+        read_synonym_state(path, open != nullptr ? &open->text : nullptr, std::move(uri), settings,
+                           *workspace.scratch, synonym_file_name(path, session.workspace_folder));
+    read->key = key;
     // Read to the same effect: the documents keep their checks.
     if (slot != nullptr && slot->text == read->text && slot->uri == read->uri &&
         slot->problem == read->problem) {
@@ -86,7 +124,14 @@ SynonymState& synonyms_at(Session& session, const std::string& path) {
     slot = std::move(read);
     slot->generation = workspace.next_generation++;
     if (!slot->problem.empty()) {
-      show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      // A kalvo.syn that is there but cannot be read is what kalvo takes for none: a build
+      // would go on without its synonyms, unasked.
+      if (settings.synonyms.empty() && slot->problem.rfind("cannot open:", 0) == 0) {
+        show_once(session, path + ": " + slot->problem + "; kalvo will run with no synonyms",
+                  MessageType::error);
+      } else {
+        show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      }
     }
   }
   return *slot;
@@ -142,7 +187,7 @@ const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
   // Which synonym file it uses changes only with the files there are and the settings,
   // which clear what is known.
   if (!file.resolved) {
-    file.synonyms = synonym_path_for(session, path);
+    file.synonyms = config_for(session, path).key;
     file.resolved = true;
   }
   const auto state = workspace.synonym_files.find(file.synonyms);
@@ -218,13 +263,13 @@ void publish_synonyms(Session& session, SynonymState& state) {
   Workspace& workspace = workspace_of(session);
   if (state.path.empty()) return;
   Report report = state.report;
-  if (workspace.settings.check.checks.has(Check::unused_synonym)) {
+  if (state.settings.checks.has(Check::unused_synonym)) {
     std::array<int64_t, kMaxSynonyms> uses{};
     std::set<std::string> open_paths;
     for (const auto& [uri, check] : workspace.checks) {
       const Document* document = session.documents.find(uri);
       if (document != nullptr) open_paths.insert(document->path);
-      if (check.synonyms != state.path) continue;
+      if (check.synonyms != state.key) continue;
       for (size_t k = 0; k < uses.size(); ++k) uses[k] += check.uses[k];
     }
     scan_workspace(session);
@@ -239,7 +284,7 @@ void publish_synonyms(Session& session, SynonymState& state) {
     for (auto& [path, ignored] : workspace.workspace_files) {
       if (open_paths.count(path) != 0) continue;
       const WorkspaceFile* file = workspace_file(session, path);
-      if (file == nullptr || file->synonyms != state.path) continue;
+      if (file == nullptr || file->synonyms != state.key) continue;
       for (size_t r = 0; r < file->found.size(); ++r) {
         const TableFacts::EntrySet& found = file->found[r];
         if (file->unsure_from[r] >= kMaxSynonyms) {
@@ -269,7 +314,7 @@ void publish_synonyms(Session& session, SynonymState& state) {
       if (holds(used, k))
         uses[static_cast<size_t>(k)] = std::max<int64_t>(uses[static_cast<size_t>(k)], 1);
     }
-    report_unused_synonyms(state.file, uses, workspace.settings.check.checks, report);
+    report_unused_synonyms(state.file, uses, state.settings.checks, report);
     report.sort();
   }
   std::string diagnostics;
@@ -329,9 +374,67 @@ bool is_synonym_document(Session& session, const Document& document) {
   if (document.path.empty()) return false;
   if (file_name(document.path) == kSynonymFileName) return true;
   const Workspace& workspace = workspace_of(session);
-  if (workspace.synonym_files.count(document.path) != 0) return true;
+  for (const auto& [key, state] : workspace.synonym_files) {
+    if (state->path == document.path) return true;
+  }
   return !workspace.settings.synonyms.empty() &&
          synonym_path_for(session, document.path) == document.path;
+}
+
+// The fault of each .kalvo-checkrc read, as an error on its line; cleared once it is
+// right or no longer read.
+void publish_rc_faults(Session& session) {
+  Workspace& workspace = workspace_of(session);
+  std::map<std::string, std::string> now;
+  for (const auto& [path, rc] : workspace.rc_files.read()) {
+    if (!rc.problem.empty()) {
+      show_once(session, path + ": " + rc.problem + "; it is not used");
+      continue;
+    }
+    if (!rc.fault) continue;
+    const Document* open = open_document_at(session, path);
+    const LineIndex lines = index_lines(rc.text);
+    const size_t begin = offset_of_record(lines, rc.fault->line, 1);
+    size_t end = begin;
+    while (end < rc.text.size() && rc.text[end] != '\n' && rc.text[end] != '\r') ++end;
+    const TextRange range{position_of(rc.text, lines, begin, session.encoding),
+                          position_of(rc.text, lines, end, session.encoding)};
+    const Json diagnostic{{"range", to_json(range)},
+                          {"severity", 1},
+                          {"source", "kalvo-check"},
+                          {"message", rc.fault->what + "; the file is not used"}};
+    now[open != nullptr ? open->uri : uri_of_path(path)] = Json::array({diagnostic}).dump();
+  }
+  for (const auto& [uri, diagnostics] : now) {
+    const Document* open = session.documents.find(uri);
+    const auto before = workspace.rc_diagnostics.find(uri);
+    const bool changed = before == workspace.rc_diagnostics.end() || before->second != diagnostics;
+    // A client that pulls takes an open file's faults itself.
+    if (open != nullptr && client_pulls(session)) {
+      if (changed) pull_again_later(session);
+      continue;
+    }
+    const std::string body = publish_body(
+        uri, open != nullptr ? std::optional<int64_t>(open->version) : std::nullopt, diagnostics);
+    std::string& pushed = workspace.pushed_rc_diagnostics[uri];
+    if (pushed == body) continue;
+    pushed = body;
+    session.send_body(body);
+  }
+  for (auto it = workspace.pushed_rc_diagnostics.begin();
+       it != workspace.pushed_rc_diagnostics.end();) {
+    if (now.count(it->first) != 0 &&
+        !(session.documents.find(it->first) != nullptr && client_pulls(session))) {
+      ++it;
+      continue;
+    }
+    session.send_body(publish_body(it->first, std::nullopt, "[]"));
+    it = workspace.pushed_rc_diagnostics.erase(it);
+  }
+  for (const auto& [uri, diagnostics] : workspace.rc_diagnostics) {
+    if (now.count(uri) == 0 && session.documents.find(uri) != nullptr) pull_again_later(session);
+  }
+  workspace.rc_diagnostics = std::move(now);
 }
 
 // Every document checked with the synonym file it uses now; those whose file changed (or
@@ -340,27 +443,37 @@ bool is_synonym_document(Session& session, const Document& document) {
 void refresh(Session& session, bool all, std::string_view edited = {}) {
   Workspace& workspace = workspace_of(session);
   std::set<std::string> used;
+  std::set<std::string> synonym_documents;
   for (const auto& [uri, document] : session.documents.all()) {
-    if (is_synonym_document(session, document)) used.insert(document.path);
+    if (is_synonym_document(session, document)) synonym_documents.insert(document.path);
     if (!is_checked(document)) continue;
-    const std::string path = synonym_path_for(session, document.path);
-    used.insert(path);
-    SynonymState& state = synonyms_at(session, path);
+    const DocumentConfig config = config_for(session, document.path);
+    used.insert(config.key);
+    SynonymState& state = synonyms_at(session, config.key, config.synonyms, config.settings);
     DocumentFindings& check = workspace.checks[uri];
-    if (!all && check.synonyms == path && check.generation == state.generation) continue;
-    if (!all && check.synonyms == path && state.previous != nullptr &&
+    if (!all && check.synonyms == config.key && check.generation == state.generation) continue;
+    if (!all && check.synonyms == config.key && state.previous != nullptr &&
         check.generation == state.previous->generation && !touches(check, state.changed)) {
       // Where none of the edited entries finds its target, nothing changed.
       check.generation = state.generation;
       continue;
     }
-    check.synonyms = path;
+    check.synonyms = config.key;
     check.generation = state.generation;
     check_document(document, state, *workspace.scratch, check);
     publish_document(session, document, uri == edited);
   }
+  // An open synonym file that no document uses shows its own findings, under the settings.
+  for (const std::string& path : synonym_documents) {
+    bool in_use = false;
+    for (const std::string& key : used)
+      in_use = in_use || workspace.synonym_files[key]->path == path;
+    if (in_use) continue;
+    used.insert(path);
+    (void)synonyms_at(session, path, path, workspace.settings);
+  }
   std::set<std::string> used_uris;
-  for (const std::string& path : used) used_uris.insert(synonyms_at(session, path).uri);
+  for (const std::string& key : used) used_uris.insert(workspace.synonym_files[key]->uri);
   for (auto it = workspace.synonym_files.begin(); it != workspace.synonym_files.end();) {
     it = used.count(it->first) != 0 ? std::next(it) : workspace.synonym_files.erase(it);
   }
@@ -378,16 +491,32 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
     session.send_body(publish_body(it->first, std::nullopt, "[]"));
     it = workspace.pushed_synonym_diagnostics.erase(it);
   }
-  for (auto& [path, state] : workspace.synonym_files) publish_synonyms(session, *state);
+  // A synonym file used under two settings (documents under different .kalvo-checkrc
+  // files) shows the findings of the first.
+  std::set<std::string> published;
+  for (auto& [key, state] : workspace.synonym_files) {
+    if (published.insert(state->uri).second) publish_synonyms(session, *state);
+  }
+  publish_rc_faults(session);
   ask_to_pull_again(session);
 }
 
 void mark_stale(Session& session, const std::string& path) {
-  Workspace& workspace = workspace_of(session);
-  if (const auto found = workspace.synonym_files.find(path);
-      found != workspace.synonym_files.end()) {
-    found->second->stale = true;
+  for (auto& [key, state] : workspace_of(session).synonym_files) {
+    if (state->path == path) state->stale = true;
   }
+}
+
+bool is_rc_document(const std::string& path) { return file_name(path) == kRcName; }
+
+// A .kalvo-checkrc opened, changed or closed in the editor: read again, and every document
+// looked at again.
+void rc_document_changed(Session& session) {
+  Workspace& workspace = workspace_of(session);
+  workspace.rc_files.clear();
+  workspace.workspace_files.clear();
+  workspace.workspace_scanned = false;
+  refresh(session, false);
 }
 
 }  // namespace
@@ -404,6 +533,10 @@ bool is_checked(const Document& document) {
 void document_opened(Session& session, Document& document) {
   Workspace& workspace = workspace_of(session);
   workspace.checks.erase(document.uri);
+  if (is_rc_document(document.path)) {
+    rc_document_changed(session);
+    return;
+  }
   // A synonym file now read from the editor, which may be one the disk does not have.
   if (is_synonym_document(session, document)) {
     mark_stale(session, document.path);
@@ -429,16 +562,18 @@ void change_document(Session& session, Document& document, std::span<const Splic
 
 void document_changed(Session& session, Document& document) {
   Workspace& workspace = workspace_of(session);
+  if (is_rc_document(document.path)) {
+    rc_document_changed(session);
+    return;
+  }
   if (is_synonym_document(session, document)) {
     mark_stale(session, document.path);
     refresh(session, false);
   }
   if (workspace.checks.count(document.uri) == 0) return;
   publish_document(session, document, true);
-  const DocumentFindings& check = workspace.checks[document.uri];
-  if (workspace.settings.check.checks.has(Check::unused_synonym)) {
-    publish_synonyms(session, *workspace.synonym_files[check.synonyms]);
-  }
+  SynonymState& state = *workspace.synonym_files[workspace.checks[document.uri].synonyms];
+  if (state.settings.checks.has(Check::unused_synonym)) publish_synonyms(session, state);
   ask_to_pull_again(session);
 }
 
@@ -451,6 +586,9 @@ void document_closed(Session& session, const std::string& uri, const std::string
   // file closed counts as the workspace folder's file again.
   mark_stale(session, path);
   if (file_name(path) == kSynonymFileName) workspace.synonym_lookup.clear();
+  // A .kalvo-checkrc closed unsaved is read from the disk again; one no document uses any
+  // more shows its fault no longer.
+  workspace.rc_files.clear();
   workspace.workspace_files.clear();
   workspace.workspace_scanned = false;
   refresh(session, false);
@@ -464,7 +602,7 @@ namespace {
 void register_watchers(Session& session) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.watching) return;
-  std::vector<std::string> globs{"**/kalvo.syn", "**/*.kvx"};
+  std::vector<std::string> globs{"**/kalvo.syn", "**/*.kvx", "**/" + std::string(kRcName)};
   if (!workspace.settings.synonyms.empty()) {
     const std::string name = file_name(workspace.settings.synonyms);
     if (name != kSynonymFileName) globs.push_back("**/" + name);
@@ -565,8 +703,11 @@ void watched_files_changed(Session& session, const Json& params) {
       workspace.workspace_files.clear();
       workspace.workspace_scanned = false;
     } else {
-      // A kalvo.syn, or a folder that held one.
+      // A kalvo.syn or a .kalvo-checkrc, or a folder that held one.
       workspace.synonym_lookup.clear();
+      workspace.rc_files.clear();
+      workspace.workspace_files.clear();
+      workspace.workspace_scanned = false;
     }
   }
   // A kalvo.syn made or deleted may change which file a document uses.
@@ -587,6 +728,9 @@ Json pull_diagnostics(Session& session, const Json& params) {
              published != workspace.synonym_diagnostics.end()) {
     // The synonym file's findings as last checked.
     return Json{{"kind", "full"}, {"items", Json::parse(published->second)}};
+  } else if (const auto fault = workspace.rc_diagnostics.find(std::string(uri));
+             fault != workspace.rc_diagnostics.end()) {
+    return Json{{"kind", "full"}, {"items", Json::parse(fault->second)}};
   }
   return Json{{"kind", "full"}, {"items", Json::parse(diagnostics)}};
 }

@@ -21,7 +21,7 @@ Json action(const TextLines& text, const Fix& fix, const Json& diagnostic,
   return Json{{"title", fix.title},
               {"kind", "quickfix"},
               {"diagnostics", Json::array({diagnostic})},
-              {"isPreferred", true},
+              {"isPreferred", fix.preferred},
               {"edit", Json{{"changes", Json{{text.uri, std::move(edits)}}}}}};
 }
 
@@ -80,6 +80,14 @@ Json code_action_request(Session& session, const Json& params) {
       fix = duplicate_target_fix(text.text, place.record, users);
     }
     if (fix) actions.push_back(action(text, *fix, diagnostic, session.encoding));
+    // Any finding on a source can be suppressed on its line.
+    if (synonyms != nullptr) {
+      if (const std::optional<Check> check = find_check(code->get<std::string>())) {
+        fix = suppression_fix(text.text, synonyms->table, synonyms->settings, place.record,
+                              place.column, *check);
+        if (fix) actions.push_back(action(text, *fix, diagnostic, session.encoding));
+      }
+    }
   }
   return actions;
 }

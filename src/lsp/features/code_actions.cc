@@ -131,6 +131,54 @@ std::optional<Fix> tab_continuation_fix(std::string_view text, const SynonymTabl
              std::move(edit)};
 }
 
+std::optional<Fix> suppression_fix(std::string_view text, const SynonymTable& table,
+                                   const CheckSettings& settings, int64_t record, int64_t column,
+                                   Check check) {
+  if (check == Check::overflow) return std::nullopt;
+  const LineIndex lines = index_lines(text);
+  if (record < 1 || static_cast<size_t>(record) > lines.record_starts.size()) return std::nullopt;
+  CheckedText before;
+  if (!check_text(text, table, settings, before)) return std::nullopt;
+  bool found = false;
+  std::vector<Said> expected;
+  for (const Finding& f : before.report.findings) {
+    if (f.check == check && f.line == record) {
+      found = found || f.column == column;
+      continue;
+    }
+    Said s = said(f);
+    if (f.line >= record) ++std::get<1>(s);
+    expected.push_back(s);
+  }
+  if (!found) return std::nullopt;
+
+  // The new line ends as the record does.
+  const size_t start = lines.record_starts[static_cast<size_t>(record - 1)];
+  const size_t data_end = std::min(text.find_first_of("\r\n", start), text.size());
+  const std::string_view line_end =
+      text.substr(data_end, 2) == "\r\n" ? std::string_view("\r\n") : std::string_view("\n");
+  const std::string_view name = check_info(check).name;
+  RecordEdit edit{record, 1, 0, "*: kalvo-check: disable-next-line "};
+  edit.inserted += name;
+  edit.inserted += line_end;
+  std::string changed(text);
+  changed.insert(start, edit.inserted);
+  CheckedText after;
+  if (!check_text(changed, table, settings, after)) return std::nullopt;
+  std::vector<Said> got;
+  for (const Finding& f : after.report.findings) got.push_back(said(f));
+  // kalvo drops the new line: its .for text stays byte for byte.
+  const int64_t stop = before.output.stop_record;
+  if (got != expected || after.output.text != before.output.text ||
+      after.output.stop_code != before.output.stop_code ||
+      after.output.stop_record != (stop >= record ? stop + 1 : stop)) {
+    return std::nullopt;
+  }
+  Fix fix{"suppress " + std::string(name) + " on this line", std::move(edit)};
+  fix.preferred = false;
+  return fix;
+}
+
 std::optional<Fix> duplicate_target_fix(std::string_view synonym_text, int64_t line,
                                         const std::vector<std::string_view>& documents) {
   SynonymsRead before;

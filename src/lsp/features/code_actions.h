@@ -27,6 +27,8 @@ struct RecordEdit {
 struct Fix {
   std::string title;
   RecordEdit edit;
+  // A fix of the cause, offered first; a suppression is not one.
+  bool preferred = true;
 };
 
 // tab-continuation at input column `column` of record `record` of the .kvx text `text`:
@@ -35,6 +37,14 @@ struct Fix {
 std::optional<Fix> tab_continuation_fix(std::string_view text, const SynonymTable& table,
                                         const CheckSettings& settings, int64_t record,
                                         int64_t column);
+
+// A finding of `check` at input column `column` of record `record`: a "*:" line above the
+// record that suppresses the check there (kalvo drops it), where that takes the check's
+// findings on the record away and leaves every other finding, and kalvo's output, as they
+// were. None for overflow, as kalvo stops there all the same.
+std::optional<Fix> suppression_fix(std::string_view text, const SynonymTable& table,
+                                   const CheckSettings& settings, int64_t record, int64_t column,
+                                   Check check);
 
 // duplicate-target on line `line` of the synonym file `synonym_text`: the line removed,
 // where its entry replaces nothing in `documents` (the .kvx texts that use the file) and

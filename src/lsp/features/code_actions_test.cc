@@ -89,6 +89,50 @@ size_t duplicates_in(std::string_view synonyms) {
                     [](const Finding& f) { return f.check == Check::duplicate_target; }));
 }
 
+TEST(SuppressionFix, PutsADroppedLineAboveWhereOnlyTheFindingGoes) {
+  const struct {
+    std::string_view synonyms;
+    std::string text;
+    int64_t record;
+    int64_t column;
+    Check check;
+    std::optional<RecordEdit> edit;
+  } cases[] = {
+      {"", "      X = 1\n      PRINT *, 'A;B'\n", 2, 18, Check::split_in_string,
+       RecordEdit{2, 1, 0, "*: kalvo-check: disable-next-line split-in-string\n"}},
+      // The line end of the record, and a finding of another check on the line stays.
+      {"", "      PRINT *, 'A;B' ! C;D\r\n", 1, 18, Check::split_in_string,
+       RecordEdit{1, 1, 0, "*: kalvo-check: disable-next-line split-in-string\r\n"}},
+      // Under a suppression that already stands there, stacked on it.
+      {"", "*: kalvo-check: disable-next-line long-line\n      X = 1 ! ;\n", 2, 15,
+       Check::split_in_comment,
+       RecordEdit{2, 1, 0, "*: kalvo-check: disable-next-line split-in-comment\n"}},
+      // kalvo stops there all the same.
+      {"/LONG/" + std::string(200, 'L') + "/\n", "      X = LONG + LONG\n", 1, 11, Check::overflow,
+       std::nullopt},
+      // No such finding there: a suppression would be unused.
+      {"", "      PRINT *, 'A;B'\n", 1, 17, Check::split_in_string, std::nullopt},
+      {"", "      PRINT *, 'A;B'\n", 1, 18, Check::line_length, std::nullopt},
+      {"", "      PRINT *, 'A;B'\n", 2, 18, Check::split_in_string, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto table = table_of(c.synonyms);
+    const std::optional<Fix> fix =
+        suppression_fix(c.text, *table, CheckSettings{}, c.record, c.column, c.check);
+    ASSERT_EQ(fix.has_value(), c.edit.has_value()) << c.text;
+    if (!fix) continue;
+    EXPECT_EQ(fix->edit, *c.edit) << c.text;
+    EXPECT_EQ(fix->title, "suppress " + std::string(check_info(c.check).name) + " on this line");
+    EXPECT_FALSE(fix->preferred);
+    // The finding is gone, the others stay; kalvo writes the same .for text.
+    const Checked before = check(*table, c.text);
+    const Checked after = check(*table, edited(c.text, fix->edit));
+    EXPECT_FALSE(has(after.findings, c.check)) << c.text;
+    EXPECT_EQ(after.findings.size(), before.findings.size() - 1) << c.text;
+    EXPECT_EQ(after.output.text, before.output.text) << c.text;
+  }
+}
+
 TEST(DuplicateTargetFix, RemovesTheLineThatNeverApplies) {
   std::string hundred = "/N/1/\n/N/2/\n";
   for (int k = 3; k <= 100; ++k) hundred += "*\n";

@@ -140,14 +140,17 @@ std::vector<TextLines> documents_using(Session& session, const std::string& syno
   std::vector<TextLines> found;
   for (const auto& [uri, check] : workspace.checks) {
     const Document* document = session.documents.find(uri);
-    if (document != nullptr && check.synonyms == synonym_path) found.push_back(text_of(*document));
+    const auto state = workspace.synonym_files.find(check.synonyms);
+    if (document != nullptr && state != workspace.synonym_files.end() &&
+        state->second->path == synonym_path) {
+      found.push_back(text_of(*document));
+    }
   }
   std::vector<std::string> paths = workspace_sources(session.workspace_folder);
   // In a fixed order, whatever the file system's.
   std::sort(paths.begin(), paths.end());
   const auto exists = [&](const std::string& path) {
-    std::error_code missing;
-    return open_at(session, normal_path(path)) != nullptr || fs::is_regular_file(path, missing);
+    return open_at(session, normal_path(path)) != nullptr || synonym_file_present(path);
   };
   for (const std::string& path : paths) {
     if (open_at(session, path) != nullptr) continue;

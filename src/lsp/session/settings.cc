@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "check/check_options.h"
-
 namespace kalvo::lsp {
 
 ParsedSettings parse_settings(const Json& value) {
@@ -26,8 +24,10 @@ ParsedSettings parse_settings(const Json& value) {
   if (const Json* length = optional_member(value, "lineLength")) {
     if (*length == "none") {
       settings.check.line_length = 0;
+      settings.line_length_given = true;
     } else if (length->is_number_integer() && *length >= 1 && *length <= 100000) {
       settings.check.line_length = length->get<int32_t>();
+      settings.line_length_given = true;
     } else {
       parsed.problems.push_back(
           "the setting kalvo.lineLength must be a number from 1 to 100000 or \"none\"; 72 is "
@@ -54,6 +54,8 @@ ParsedSettings parse_settings(const Json& value) {
       const ParsedOptions options = parse_check_options(arguments);
       if (options.error.empty()) {
         settings.check.checks = options.options.settings.checks;
+        settings.switches.assign(arguments.begin(), arguments.end() - 1);
+        settings.switches_given = true;
       } else {
         problem = options.error;
       }
@@ -64,6 +66,22 @@ ParsedSettings parse_settings(const Json& value) {
     }
   }
   return parsed;
+}
+
+Settings settings_over_rc(const Settings& settings, const CheckOptions& rc) {
+  Settings under = settings;
+  if (under.synonyms.empty()) under.synonyms = rc.synonyms;
+  if (!settings.line_length_given) under.check.line_length = rc.settings.line_length;
+  under.check.checks = rc.settings.checks;
+  if (settings.switches_given) {
+    // Laid over the file's, as kalvo-check lays its command line over it.
+    std::vector<std::string_view> arguments(settings.switches.begin(), settings.switches.end());
+    arguments.push_back("x");
+    const ParsedOptions options = parse_check_options(arguments, rc);
+    // The same switches were read without the file: they cannot be wrong now.
+    if (options.error.empty()) under.check.checks = options.options.settings.checks;
+  }
+  return under;
 }
 
 }  // namespace kalvo::lsp

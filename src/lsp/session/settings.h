@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check/check_input.h"
+#include "check/check_options.h"
 #include "lsp/rpc/json_rpc.h"
 
 namespace kalvo::lsp {
@@ -15,10 +16,17 @@ struct Settings {
   // The synonym file: a path, absolute or relative to the workspace folder; empty to find
   // kalvo.syn beside the document.
   std::string synonyms;
+  // What the settings say, over kalvo-check's defaults.
   CheckSettings check;
+  // The -W switches as given, and whether kalvo.lineLength was: a .kalvo-checkrc holds
+  // beneath them, as it does beneath kalvo-check's command line.
+  std::vector<std::string> switches;
+  bool switches_given = false;
+  bool line_length_given = false;
   friend bool operator==(const Settings& a, const Settings& b) {
     return a.synonyms == b.synonyms && a.check.checks.on == b.check.checks.on &&
-           a.check.line_length == b.check.line_length;
+           a.check.line_length == b.check.line_length && a.switches == b.switches &&
+           a.switches_given == b.switches_given && a.line_length_given == b.line_length_given;
   }
 };
 
@@ -31,5 +39,10 @@ struct ParsedSettings {
 // The settings in `value` (the "kalvo" object; null gives the defaults). Members the
 // server does not know are passed over.
 ParsedSettings parse_settings(const Json& value);
+
+// The settings that hold for a document under a .kalvo-checkrc that says `rc`: what the
+// settings give, and for the rest what the file gives (its file names as it resolves
+// them).
+Settings settings_over_rc(const Settings& settings, const CheckOptions& rc);
 
 }  // namespace kalvo::lsp

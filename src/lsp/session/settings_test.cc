@@ -93,5 +93,39 @@ TEST(ParseSettings, EachBadSettingIsToldAndItsDefaultUsed) {
   }
 }
 
+TEST(SettingsOverRc, TheSettingsGivenOverrideTheFileAndTheRestComesFromIt) {
+  CheckOptions rc;
+  rc.settings.checks.set(Check::split_in_comment, false);
+  rc.settings.checks.set(Check::inside_identifier, true);
+  rc.settings.line_length = 80;
+  rc.synonyms = "/p/defs.syn";
+  struct Case {
+    const char* json;
+    bool split_in_comment;
+    bool inside_identifier;
+    int32_t line_length;
+    std::string synonyms;
+  };
+  const Case cases[] = {
+      // Nothing given: the file's.
+      {"null", false, true, 80, "/p/defs.syn"},
+      // Switches laid over the file's, as on kalvo-check's command line.
+      {R"({"checks":["-Wsplit-in-comment"]})", true, true, 80, "/p/defs.syn"},
+      {R"({"checks":["-Wno-inside-identifier"]})", false, false, 80, "/p/defs.syn"},
+      {R"({"checks":[]})", false, true, 80, "/p/defs.syn"},
+      {R"({"lineLength":72,"synonyms":"a.syn"})", false, true, 72, "a.syn"},
+      {R"({"lineLength":"none"})", false, true, 0, "/p/defs.syn"},
+      // A bad setting is as none.
+      {R"({"lineLength":0,"checks":["-Wnothing"]})", false, true, 80, "/p/defs.syn"},
+  };
+  for (const Case& c : cases) {
+    const Settings under = settings_over_rc(parse_settings(Json::parse(c.json)).settings, rc);
+    EXPECT_EQ(under.check.checks.has(Check::split_in_comment), c.split_in_comment) << c.json;
+    EXPECT_EQ(under.check.checks.has(Check::inside_identifier), c.inside_identifier) << c.json;
+    EXPECT_EQ(under.check.line_length, c.line_length) << c.json;
+    EXPECT_EQ(under.synonyms, c.synonyms) << c.json;
+  }
+}
+
 }  // namespace
 }  // namespace kalvo::lsp

@@ -17,6 +17,7 @@
 #include "check/report.h"
 #include "io/record_file.h"
 #include "lsp/session/positions.h"
+#include "lsp/session/rc_files.h"
 #include "lsp/session/settings.h"
 #include "lsp/session/synonym_lookup.h"
 #include "pipeline/apply_synonyms.h"
@@ -28,6 +29,9 @@ namespace kalvo::lsp {
 struct SynonymState {
   // Empty for no synonym file: the empty table, as kalvo has it when kalvo.syn is missing.
   std::string path;
+  // Its key in Workspace::synonym_files: the path, with the check settings behind it
+  // where a .kalvo-checkrc makes them other than the server's settings.
+  std::string key;
   // Where its own findings are published: the open document's URI, else the path's.
   std::string uri;
   // The text read, for the positions of its lines.
@@ -73,7 +77,8 @@ struct RecordCheck {
 
 // An open .kvx document as last checked.
 struct DocumentFindings {
-  // The synonym file it was checked with (a key of Workspace::synonym_files).
+  // The synonym file it was checked with, and the settings (a key of
+  // Workspace::synonym_files).
   std::string synonyms;
   uint64_t generation = 0;
   std::vector<RecordCheck> records;
@@ -112,6 +117,12 @@ struct Workspace {
   std::map<std::string, std::unique_ptr<SynonymState>> synonym_files;
   // Which synonym file the documents of each folder use.
   SynonymFileLookup synonym_lookup;
+  // The .kalvo-checkrc of each folder's documents.
+  RcFiles rc_files;
+  // The faults last found on each .kalvo-checkrc in use (a JSON array), by URI, for a
+  // pull; and what the client was last pushed on each.
+  std::map<std::string, std::string> rc_diagnostics;
+  std::map<std::string, std::string> pushed_rc_diagnostics;
   // By document URI.
   std::map<std::string, DocumentFindings, std::less<>> checks;
   // By path; filled only while unused-synonym is on.

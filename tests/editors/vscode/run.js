@@ -30,7 +30,8 @@ function checkFindings(source, synonyms, options = []) {
   assert.ok(run.status === 0 || run.status === 1, 'kalvo-check: ' + run.stderr);
   return run.stdout
     .split('\n')
-    .filter((line) => line !== '')
+    // A note tells how to fix the finding above it; the server has no diagnostic for it.
+    .filter((line) => line !== '' && !line.includes(': note: '))
     .map((line) => {
       const m = /^(.*?):(\d+):(\d+): (\w+): (.*) \[-W([\w-]+)\]$/.exec(line);
       assert.ok(m, 'kalvo-check wrote a line that is no finding: ' + line);
