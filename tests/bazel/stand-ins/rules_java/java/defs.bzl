@@ -1,0 +1,11 @@
+# Stand-in for the rule set this Bazel would download: the native rules under their names.
+java_binary = native.java_binary
+java_import = native.java_import
+java_library = native.java_library
+java_test = native.java_test
+java_runtime = native.java_runtime
+java_toolchain = native.java_toolchain
+java_plugin = native.java_plugin
+java_proto_library = native.java_proto_library
+java_lite_proto_library = native.java_lite_proto_library
+java_package_configuration = native.java_package_configuration
