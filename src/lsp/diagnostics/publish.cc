@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <set>
 
+#include "check/sarif_location.h"
+#include "lsp/diagnostics/baseline_filter.h"
 #include "lsp/diagnostics/document_findings.h"
 #include "lsp/diagnostics/to_json.h"
 #include "lsp/rpc/message_reader.h"
@@ -32,8 +34,7 @@ const Document* open_document_at(Session& session, const std::string& path) {
 
 bool file_exists(Session& session, const std::string& path) {
   if (open_document_at(session, path) != nullptr) return true;
-  std::error_code error;
-  return fs::is_regular_file(path, error);
+  return synonym_file_present(path);
 }
 
 std::string synonym_path_for(Session& session, const std::string& document_path) {
@@ -55,6 +56,8 @@ struct DocumentConfig {
   std::string key;
   std::string synonyms;
   Settings settings;
+  // The baseline's absolute path; empty for none.
+  std::string baseline;
 };
 
 DocumentConfig config_for(Session& session, const std::string& document_path) {
@@ -69,6 +72,15 @@ DocumentConfig config_for(Session& session, const std::string& document_path) {
   config.synonyms = workspace.synonym_lookup.find(
       document_path, session.workspace_folder, config.settings.synonyms,
       [&](const std::string& path) { return file_exists(session, path); });
+  if (!config.settings.baseline.empty()) {
+    // Relative to the workspace folder; the .kalvo-checkrc's names are absolute already.
+    const std::string& name = config.settings.baseline;
+    const size_t slash = name.rfind('/');
+    config.baseline =
+        absolute_folder(slash == std::string::npos ? "." : name.substr(0, slash + 1),
+                        session.workspace_folder.empty() ? "/" : session.workspace_folder) +
+        "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
   config.key = config.synonyms;
   const CheckSettings& check = config.settings.check;
   if (check.checks.on != workspace.settings.check.checks.on ||
@@ -80,7 +92,7 @@ DocumentConfig config_for(Session& session, const std::string& document_path) {
   return config;
 }
 
-void show_once(Session& session, const std::string& text) {
+void show_once(Session& session, const std::string& text, MessageType type = MessageType::warning) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.shown.insert(text).second) return;
   workspace.shown_order.push_back(text);
@@ -88,8 +100,7 @@ void show_once(Session& session, const std::string& text) {
     workspace.shown.erase(workspace.shown_order.front());
     workspace.shown_order.pop_front();
   }
-  session.log(MessageType::warning, text);
-  session.show(MessageType::warning, text);
+  session.tell(type, text);
 }
 
 // The state of a synonym file under `settings`, read now if it is not read yet or has
@@ -116,7 +127,14 @@ SynonymState& synonyms_at(Session& session, const std::string& key, const std::s
     slot = std::move(read);
     slot->generation = workspace.next_generation++;
     if (!slot->problem.empty()) {
-      show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      // A kalvo.syn that is there but cannot be read is what kalvo takes for none: a build
+      // would go on without its synonyms, unasked.
+      if (settings.synonyms.empty() && slot->problem.rfind("cannot open:", 0) == 0) {
+        show_once(session, path + ": " + slot->problem + "; kalvo will run with no synonyms",
+                  MessageType::error);
+      } else {
+        show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      }
     }
   }
   return *slot;
@@ -147,6 +165,44 @@ void ask_to_pull_again(Session& session) {
   }
 }
 
+// What the baseline at `path` records, read once.
+const std::vector<BaselineEntry>& baseline_at(Session& session, const std::string& path) {
+  Workspace& workspace = workspace_of(session);
+  const auto found = workspace.baselines.find(path);
+  if (found != workspace.baselines.end()) return found->second;
+  std::vector<BaselineEntry>& entries = workspace.baselines[path];
+  std::string text;
+  std::string problem;
+  if (!read_whole_file(path, kMaxMessageBytes, text, problem)) {
+    show_once(session, path + ": " + problem + "; no baseline is used");
+    return entries;
+  }
+  ParsedBaseline parsed = parse_baseline(text);
+  if (!parsed.error.empty()) {
+    show_once(session, path + ":" + std::to_string(parsed.line) + ": " + parsed.error +
+                           "; no baseline is used");
+    return entries;
+  }
+  entries = std::move(parsed.entries);
+  return entries;
+}
+
+// The findings of a document that its baseline records, which are not shown.
+LeftOut left_out_of(Session& session, const Document& document, const DocumentFindings& check) {
+  if (check.records_with_findings == 0 || document.path.empty()) return {};
+  const DocumentConfig config = config_for(session, document.path);
+  if (config.baseline.empty()) return {};
+  const std::vector<BaselineEntry>& entries = baseline_at(session, config.baseline);
+  if (entries.empty()) return {};
+  const size_t slash = config.baseline.rfind('/');
+  // The document named as kalvo-check names it in the baseline: relative to its folder.
+  const std::string uri =
+      artifact_uri_through_links(document.path, "/", config.baseline.substr(0, slash)).uri;
+  Workspace& workspace = workspace_of(session);
+  return baseline_left_out(document, check, *workspace.synonym_files[check.synonyms], entries, uri,
+                           *workspace.scratch);
+}
+
 // `edited`: the client changed or opened the document itself, so a client that pulls
 // pulls it without being asked.
 void publish_document(Session& session, const Document& document, bool edited) {
@@ -159,8 +215,10 @@ void publish_document(Session& session, const Document& document, bool edited) {
   }
   DocumentFindings& check = found->second;
   std::string diagnostics;
+  const LeftOut left_out = left_out_of(session, document, check);
   append_document_diagnostics(diagnostics, document, check,
-                              *workspace.synonym_files[check.synonyms], session.encoding);
+                              *workspace.synonym_files[check.synonyms], session.encoding,
+                              &left_out);
   session.send_body(publish_body(document.uri, document.version, diagnostics));
 }
 
@@ -399,12 +457,27 @@ bool is_rc_document(const std::string& path) { return file_name(path) == kRcName
 
 // A .kalvo-checkrc opened, changed or closed in the editor: read again, and every document
 // looked at again.
+bool rc_names_baseline(const Workspace& workspace) {
+  for (const auto& [path, rc] : workspace.rc_files.read()) {
+    if (!rc.options.baseline.empty()) return true;
+  }
+  return false;
+}
+
 void rc_document_changed(Session& session) {
   Workspace& workspace = workspace_of(session);
+  const bool baseline_before = rc_names_baseline(workspace);
   workspace.rc_files.clear();
   workspace.workspace_files.clear();
   workspace.workspace_scanned = false;
   refresh(session, false);
+  // A baseline named, or no longer: the documents shown again with what it leaves out.
+  if (baseline_before || rc_names_baseline(workspace)) {
+    for (const auto& [uri, document] : session.documents.all()) {
+      if (workspace.checks.count(uri) != 0) publish_document(session, document, false);
+    }
+    ask_to_pull_again(session);
+  }
 }
 
 }  // namespace
@@ -495,6 +568,9 @@ void register_watchers(Session& session) {
     const std::string name = file_name(workspace.settings.synonyms);
     if (name != kSynonymFileName) globs.push_back("**/" + name);
   }
+  if (!workspace.settings.baseline.empty()) {
+    globs.push_back("**/" + file_name(workspace.settings.baseline));
+  }
   if (globs == workspace.watched_globs) return;
   constexpr std::string_view kId = "kalvo-watched-files";
   constexpr std::string_view kMethod = "workspace/didChangeWatchedFiles";
@@ -524,6 +600,7 @@ void settings_received(Session& session, const Json& settings) {
   for (const std::string& problem : parsed.problems) show_once(session, problem);
   if (parsed.settings == workspace.settings) return;
   workspace.settings = std::move(parsed.settings);
+  workspace.baselines.clear();
   register_watchers(session);
   // Read again with the new checks.
   workspace.synonym_files.clear();
@@ -579,12 +656,14 @@ void watched_files_changed(Session& session, const Json& params) {
     throw RpcError(ErrorCode::invalid_params, "params.changes must be an array");
   }
   bool any = false;
+  bool baseline = false;
   for (const Json& change : *changes) {
     const Json* uri = optional_member(change, "uri");
     if (uri == nullptr || !uri->is_string()) continue;
     const std::string path = path_of_uri(uri->get<std::string>());
     if (path.empty()) continue;
     any = true;
+    baseline = baseline || workspace.baselines.count(path) != 0;
     mark_stale(session, path);
     // A .kvx file changed, made or deleted in the workspace folder: looked at again.
     if (ends_with(path, ".kvx")) {
@@ -600,6 +679,14 @@ void watched_files_changed(Session& session, const Json& params) {
   }
   // A kalvo.syn made or deleted may change which file a document uses.
   if (any) refresh(session, false);
+  // A baseline changed: what it leaves out is shown again, or no longer.
+  if (baseline) {
+    workspace.baselines.clear();
+    for (const auto& [uri, document] : session.documents.all()) {
+      if (workspace.checks.count(uri) != 0) publish_document(session, document, false);
+    }
+    ask_to_pull_again(session);
+  }
 }
 
 Json pull_diagnostics(Session& session, const Json& params) {
@@ -610,8 +697,10 @@ Json pull_diagnostics(Session& session, const Json& params) {
   if (const auto found = workspace.checks.find(uri);
       document != nullptr && found != workspace.checks.end()) {
     diagnostics.clear();
+    const LeftOut left_out = left_out_of(session, *document, found->second);
     append_document_diagnostics(diagnostics, *document, found->second,
-                                *workspace.synonym_files[found->second.synonyms], session.encoding);
+                                *workspace.synonym_files[found->second.synonyms], session.encoding,
+                                &left_out);
   } else if (const auto published = workspace.synonym_diagnostics.find(std::string(uri));
              published != workspace.synonym_diagnostics.end()) {
     // The synonym file's findings as last checked.

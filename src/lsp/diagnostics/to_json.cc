@@ -161,9 +161,29 @@ void append_utf8_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+namespace {
+
+// A record's diagnostics with their lines made absolute again.
+void append_relative_lines(std::string& out, const std::string& cached, int64_t base) {
+  size_t at = 0;
+  for (;;) {
+    const size_t mark = cached.find(kRelative, at);
+    if (mark == std::string::npos) break;
+    out.append(cached, at, mark - at);
+    const size_t end = cached.find(kRelativeEnd, mark);
+    int64_t delta = 0;
+    std::from_chars(cached.data() + mark + 1, cached.data() + end, delta);
+    append_number(out, base + delta);
+    at = end + 1;
+  }
+  out.append(cached, at, std::string::npos);
+}
+
+}  // namespace
+
 void append_document_diagnostics(std::string& out, const Document& document,
                                  DocumentFindings& check, SynonymState& synonyms,
-                                 PositionEncoding encoding) {
+                                 PositionEncoding encoding, const LeftOut* left_out) {
   const Text text{document.text, document.lines};
   const std::vector<size_t>& starts = document.lines.line_starts;
   out.reserve(out.size() + 2 + static_cast<size_t>(check.records_with_findings) * 256);
@@ -178,6 +198,23 @@ void append_document_diagnostics(std::string& out, const Document& document,
     const auto base = static_cast<int64_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
                                            starts.begin()) -
                       1;
+    const auto out_of_baseline = left_out != nullptr ? left_out->find(static_cast<int64_t>(k) + 1)
+                                                     : LeftOut::const_iterator();
+    if (left_out != nullptr && out_of_baseline != left_out->end()) {
+      std::string shown;
+      for (size_t f = 0; f < record.findings.size(); ++f) {
+        const std::vector<size_t>& skip = out_of_baseline->second;
+        if (std::find(skip.begin(), skip.end(), f) != skip.end()) continue;
+        if (!shown.empty()) shown += ',';
+        append_diagnostic(shown, text, record.findings[f], static_cast<int64_t>(k) + 1, synonyms,
+                          false, encoding, base);
+      }
+      if (shown.empty()) continue;
+      if (!first) out += ',';
+      first = false;
+      append_relative_lines(out, shown, base);
+      continue;
+    }
     if (record.diagnostics.empty()) {
       for (const Finding& finding : record.findings) {
         if (!record.diagnostics.empty()) record.diagnostics += ',';
@@ -187,20 +224,7 @@ void append_document_diagnostics(std::string& out, const Document& document,
     }
     if (!first) out += ',';
     first = false;
-    // The record's text with its lines made absolute again.
-    const std::string& cached = record.diagnostics;
-    size_t at = 0;
-    for (;;) {
-      const size_t mark = cached.find(kRelative, at);
-      if (mark == std::string::npos) break;
-      out.append(cached, at, mark - at);
-      const size_t end = cached.find(kRelativeEnd, mark);
-      int64_t delta = 0;
-      std::from_chars(cached.data() + mark + 1, cached.data() + end, delta);
-      append_number(out, base + delta);
-      at = end + 1;
-    }
-    out.append(cached, at, std::string::npos);
+    append_relative_lines(out, record.diagnostics, base);
   }
   out += ']';
 }

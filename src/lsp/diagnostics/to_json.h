@@ -13,17 +13,19 @@
 #include <vector>
 
 #include "check/report.h"
+#include "lsp/diagnostics/baseline_filter.h"
 #include "lsp/session/document_store.h"
 #include "lsp/session/positions.h"
 #include "lsp/session/workspace.h"
 
 namespace kalvo::lsp {
 
-// The diagnostics array of a checked document.
-// The records' diagnostics are made once and kept in the check.
+// The diagnostics array of a checked document, without those `left_out` names (when not
+// null). The records' diagnostics are made once and kept in the check (those of a record
+// with findings left out are made anew).
 void append_document_diagnostics(std::string& out, const Document& document,
                                  DocumentFindings& check, SynonymState& synonyms,
-                                 PositionEncoding encoding);
+                                 PositionEncoding encoding, const LeftOut* left_out = nullptr);
 
 // The diagnostics array of a synonym file: `findings` are about its lines.
 void append_synonym_diagnostics(std::string& out, SynonymState& synonyms,

@@ -150,8 +150,7 @@ std::vector<TextLines> documents_using(Session& session, const std::string& syno
   // In a fixed order, whatever the file system's.
   std::sort(paths.begin(), paths.end());
   const auto exists = [&](const std::string& path) {
-    std::error_code missing;
-    return open_at(session, normal_path(path)) != nullptr || fs::is_regular_file(path, missing);
+    return open_at(session, normal_path(path)) != nullptr || synonym_file_present(path);
   };
   for (const std::string& path : paths) {
     if (open_at(session, path) != nullptr) continue;

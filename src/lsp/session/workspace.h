@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "check/baseline.h"
 #include "check/check_input.h"
 #include "check/check_synonym_file.h"
 #include "check/report.h"
@@ -112,6 +113,9 @@ struct Workspace {
   // pull; and what the client was last pushed on each.
   std::map<std::string, std::string> rc_diagnostics;
   std::map<std::string, std::string> pushed_rc_diagnostics;
+  // The baselines read, by absolute path: what each records (none where it could not be
+  // read or is wrong). Read again after any watched-file event or new settings.
+  std::map<std::string, std::vector<BaselineEntry>> baselines;
   // By document URI.
   std::map<std::string, DocumentFindings, std::less<>> checks;
   // By path; filled only while unused-synonym is on.
