@@ -1,6 +1,8 @@
 #include "lsp/diagnostics/publish.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "check/sarif_location.h"
@@ -10,6 +12,7 @@
 #include "lsp/rpc/message_reader.h"
 #include "lsp/session/protocol.h"
 #include "lsp/session/session.h"
+#include "lsp/session/synonym_change.h"
 #include "lsp/session/synonym_files.h"
 #include "lsp/session/uri.h"
 #include "lsp/session/workspace.h"
@@ -35,13 +38,6 @@ const Document* open_document_at(Session& session, const std::string& path) {
 bool file_exists(Session& session, const std::string& path) {
   if (open_document_at(session, path) != nullptr) return true;
   return synonym_file_present(path);
-}
-
-std::string synonym_path_for(Session& session, const std::string& document_path) {
-  Workspace& workspace = workspace_of(session);
-  return workspace.synonym_lookup.find(
-      document_path, session.workspace_folder, workspace.settings.synonyms,
-      [&](const std::string& path) { return file_exists(session, path); });
 }
 
 // The editor's unsaved text of a path open there, else null.
@@ -123,6 +119,13 @@ SynonymState& synonyms_at(Session& session, const std::string& key, const std::s
         slot->problem == read->problem) {
       slot->stale = false;
       return *slot;
+    }
+    if (slot != nullptr) {
+      if (const std::optional<TableFacts::EntrySet> changed = changed_synonyms(*slot, *read)) {
+        slot->previous.reset();
+        read->changed = *changed;
+        read->previous = std::move(slot);
+      }
     }
     slot = std::move(read);
     slot->generation = workspace.next_generation++;
@@ -222,7 +225,8 @@ void publish_document(Session& session, const Document& document, bool edited) {
   session.send_body(publish_body(document.uri, document.version, diagnostics));
 }
 
-// The substitutions of a file of the workspace folder that is not open.
+// What a file of the workspace folder that is not open finds, as of the synonym file's
+// reading now.
 const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
   Workspace& workspace = workspace_of(session);
   WorkspaceFile& file = workspace.workspace_files[path];
@@ -234,19 +238,60 @@ const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
   }
   const auto state = workspace.synonym_files.find(file.synonyms);
   if (state == workspace.synonym_files.end()) return nullptr;
-  if (file.generation != state->second->generation) {
-    file.generation = state->second->generation;
-    file.uses.fill(0);
-    Document document;
-    std::string problem;
-    if (read_whole_file(path, kMaxMessageBytes, document.text, problem)) {
-      document.lines = index_lines(document.text);
-      DocumentFindings check;
-      check_document(document, *state->second, *workspace.scratch, check);
-      file.uses = check.uses;
+  SynonymState& now = *state->second;
+  if (file.generation == now.generation) return &file;
+  if (file.generation != 0 && now.previous != nullptr &&
+      file.generation == now.previous->generation) {
+    // Only the records where an edited entry finds its target may find others now, and
+    // only entries behind the first edited one.
+    const auto from = static_cast<uint8_t>(first_entry(now.changed) + 1);
+    const TableFacts::EntrySet changed = now.changed;
+    for (size_t r = 0; r < file.found.size(); ++r) {
+      if (meet(file.found[r], changed) || meet(entries_from(file.unsure_from[r]), changed)) {
+        file.unsure_from[r] = std::min(file.unsure_from[r], from);
+        file.any_unsure = file.any_unsure || from < kMaxSynonyms;
+      }
     }
+    file.generation = now.generation;
+    return &file;
   }
+  file.generation = now.generation;
+  file.found.clear();
+  std::string text;
+  std::string problem;
+  if (read_whole_file(path, kMaxMessageBytes, text, problem)) {
+    find_entries(text, now, *workspace.scratch, file.found);
+  }
+  file.found.shrink_to_fit();
+  file.unsure_from.assign(file.found.size(), static_cast<uint8_t>(kMaxSynonyms));
+  file.any_unsure = false;
   return &file;
+}
+
+// Brings the records of `file` where entries may have changed up to date.
+void settle(Session& session, const std::string& path, WorkspaceFile& file) {
+  if (!file.any_unsure) return;
+  Workspace& workspace = workspace_of(session);
+  file.any_unsure = false;
+  std::string text;
+  std::string problem;
+  if (!read_whole_file(path, kMaxMessageBytes, text, problem)) {
+    file.found.clear();
+    file.unsure_from.clear();
+    return;
+  }
+  SynonymState& now = *workspace.synonym_files[file.synonyms];
+  const LineIndex lines = index_lines(text);
+  std::vector<TableFacts::EntrySet> found;
+  for (size_t r = 0; r < file.found.size(); ++r) {
+    if (file.unsure_from[r] >= kMaxSynonyms) continue;
+    file.unsure_from[r] = static_cast<uint8_t>(kMaxSynonyms);
+    const size_t begin = r < lines.record_starts.size() ? lines.record_starts[r] : text.size();
+    const size_t end =
+        r + 1 < lines.record_starts.size() ? lines.record_starts[r + 1] : text.size();
+    find_entries(std::string_view(text).substr(begin, end - begin), now, *workspace.scratch, found);
+    file.found[r] = found.empty() ? TableFacts::EntrySet{} : found[0];
+  }
 }
 
 void scan_workspace(Session& session) {
@@ -274,11 +319,46 @@ void publish_synonyms(Session& session, SynonymState& state) {
       for (size_t k = 0; k < uses.size(); ++k) uses[k] += check.uses[k];
     }
     scan_workspace(session);
+    // Entries found in a record whose entries are sure, and those that may be found where
+    // they are not.
+    TableFacts::EntrySet used{};
+    TableFacts::EntrySet maybe{};
+    for (size_t k = 0; k < uses.size(); ++k) {
+      if (uses[k] > 0) used[k / 64] |= uint64_t{1} << (k % 64);
+    }
+    std::vector<std::pair<const std::string*, WorkspaceFile*>> unsure;
     for (auto& [path, ignored] : workspace.workspace_files) {
       if (open_paths.count(path) != 0) continue;
       const WorkspaceFile* file = workspace_file(session, path);
       if (file == nullptr || file->synonyms != state.key) continue;
-      for (size_t k = 0; k < uses.size(); ++k) uses[k] += file->uses[k];
+      for (size_t r = 0; r < file->found.size(); ++r) {
+        const TableFacts::EntrySet& found = file->found[r];
+        if (file->unsure_from[r] >= kMaxSynonyms) {
+          for (size_t w = 0; w < used.size(); ++w) used[w] |= found[w];
+          continue;
+        }
+        const TableFacts::EntrySet above = entries_from(file->unsure_from[r]);
+        for (size_t w = 0; w < used.size(); ++w) {
+          used[w] |= found[w] & ~above[w];
+          maybe[w] |= above[w];
+        }
+      }
+      if (file->any_unsure) unsure.emplace_back(&path, &workspace.workspace_files[path]);
+    }
+    // Looked at again only where that decides whether an entry is used.
+    TableFacts::EntrySet open_question{};
+    for (size_t w = 0; w < used.size(); ++w) open_question[w] = maybe[w] & ~used[w];
+    if (open_question != TableFacts::EntrySet{}) {
+      for (auto& [path, file] : unsure) {
+        settle(session, *path, *file);
+        for (const TableFacts::EntrySet& found : file->found) {
+          for (size_t w = 0; w < used.size(); ++w) used[w] |= found[w];
+        }
+      }
+    }
+    for (int32_t k = 0; k < state.table.count; ++k) {
+      if (holds(used, k))
+        uses[static_cast<size_t>(k)] = std::max<int64_t>(uses[static_cast<size_t>(k)], 1);
     }
     report_unused_synonyms(state.file, uses, state.settings.checks, report);
     report.sort();
@@ -322,15 +402,27 @@ void publish_synonyms(Session& session, SynonymState& state) {
   session.send_body(body);
 }
 
+// Whether an edit of the synonyms of `entries` can change the findings of `check`: they
+// find their target in it, or a finding is about one of them.
+bool touches(const DocumentFindings& check, const TableFacts::EntrySet& entries) {
+  for (int32_t k = 0; k < kMaxSynonyms; ++k) {
+    if (holds(entries, k) && check.uses[static_cast<size_t>(k)] > 0) return true;
+  }
+  for (const RecordCheck& record : check.records) {
+    for (const Finding& finding : record.findings) {
+      if (finding.entry >= 0 && holds(entries, finding.entry)) return true;
+    }
+  }
+  return false;
+}
+
 bool is_synonym_document(Session& session, const Document& document) {
+  if (is_synonym_by_name(session, document)) return true;
   if (document.path.empty()) return false;
-  if (file_name(document.path) == kSynonymFileName) return true;
-  const Workspace& workspace = workspace_of(session);
-  for (const auto& [key, state] : workspace.synonym_files) {
+  for (const auto& [key, state] : workspace_of(session).synonym_files) {
     if (state->path == document.path) return true;
   }
-  return !workspace.settings.synonyms.empty() &&
-         synonym_path_for(session, document.path) == document.path;
+  return false;
 }
 
 // The fault of each .kalvo-checkrc read, as an error on its line; cleared once it is
@@ -398,12 +490,18 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
   std::set<std::string> synonym_documents;
   for (const auto& [uri, document] : session.documents.all()) {
     if (is_synonym_document(session, document)) synonym_documents.insert(document.path);
-    if (!is_checked(document)) continue;
+    if (!is_checked(session, document)) continue;
     const DocumentConfig config = config_for(session, document.path);
     used.insert(config.key);
     SynonymState& state = synonyms_at(session, config.key, config.synonyms, config.settings);
     DocumentFindings& check = workspace.checks[uri];
     if (!all && check.synonyms == config.key && check.generation == state.generation) continue;
+    if (!all && check.synonyms == config.key && state.previous != nullptr &&
+        check.generation == state.previous->generation && !touches(check, state.changed)) {
+      // Where none of the edited entries finds its target, nothing changed.
+      check.generation = state.generation;
+      continue;
+    }
     check.synonyms = config.key;
     check.generation = state.generation;
     check_document(document, state, *workspace.scratch, check);
@@ -482,7 +580,17 @@ void rc_document_changed(Session& session) {
 
 }  // namespace
 
-bool is_checked(const Document& document) {
+bool is_synonym_by_name(const Session& session, const Document& document) {
+  if (document.path.empty()) return false;
+  if (file_name(document.path) == kSynonymFileName) return true;
+  const std::string& setting = session.workspace->settings.synonyms;
+  return !setting.empty() &&
+         synonym_file_for(document.path, session.workspace_folder, setting,
+                          [](const std::string&) { return false; }) == document.path;
+}
+
+bool is_checked(const Session& session, const Document& document) {
+  if (is_synonym_by_name(session, document)) return false;
   if (document.language_id == "kvx") return true;
   std::string_view uri = document.uri;
   if (const size_t end = uri.find_first_of("?#"); end != std::string_view::npos) {
