@@ -44,6 +44,12 @@ nil: kalvo.syn in the source's folder or the nearest folder above it."
 nil: the server's default (72); \"none\" switches the check off."
   :type '(choice (const :tag "default" nil) integer (const "none")))
 
+(defcustom kalvo-lsp-baseline nil
+  "The baseline, absolute or relative to the workspace folder.
+Written by kalvo-check --write-baseline; the findings it records are not shown.
+nil: the one .kalvo-checkrc names, if any."
+  :type '(choice (const :tag "none" nil) string))
+
 (defcustom kalvo-lsp-checks nil
   "kalvo-check's switches, such as (\"-Wall\" \"-Wno-unused-synonym\")."
   :type '(repeat string))
@@ -53,7 +59,8 @@ nil: the server's default (72); \"none\" switches the check off."
 An empty object where none is set."
   (or (append (and kalvo-lsp-synonyms (list :synonyms kalvo-lsp-synonyms))
               (and kalvo-lsp-line-length (list :lineLength kalvo-lsp-line-length))
-              (and kalvo-lsp-checks (list :checks (vconcat kalvo-lsp-checks))))
+              (and kalvo-lsp-checks (list :checks (vconcat kalvo-lsp-checks)))
+              (and kalvo-lsp-baseline (list :baseline kalvo-lsp-baseline)))
       (make-hash-table :size 1)))
 
 (defface kalvo-dropped-line-face '((t :inherit font-lock-preprocessor-face))
@@ -118,7 +125,8 @@ beginning with * are comments."
   (lsp-register-custom-settings
    '(("kalvo.synonyms" kalvo-lsp-synonyms)
      ("kalvo.lineLength" kalvo-lsp-line-length)
-     ("kalvo.checks" (lambda () (vconcat kalvo-lsp-checks)))))
+     ("kalvo.checks" (lambda () (vconcat kalvo-lsp-checks)))
+     ("kalvo.baseline" kalvo-lsp-baseline)))
   (lsp-register-client
    (make-lsp-client
     :new-connection (lsp-stdio-connection (lambda () kalvo-lsp-program))

@@ -7,6 +7,24 @@ const { LanguageClient } = require('vscode-languageclient/node');
 
 let client = null;
 
+// A setting's value where the user set it, else undefined: a default sent along would
+// override the project's .kalvo-checkrc, which holds beneath the settings.
+function userValue(configuration, key) {
+  const seen = configuration.inspect(key);
+  if (!seen) return configuration.get(key);
+  for (const scope of [
+    'workspaceFolderLanguageValue',
+    'workspaceLanguageValue',
+    'globalLanguageValue',
+    'workspaceFolderValue',
+    'workspaceValue',
+    'globalValue',
+  ]) {
+    if (seen[scope] !== undefined) return seen[scope];
+  }
+  return undefined;
+}
+
 // The section kalvo as the server reads it: the settings that are set, without the
 // command, which is the client's own.
 function serverSettings() {
@@ -14,8 +32,12 @@ function serverSettings() {
   const settings = {};
   const synonyms = configuration.get('synonyms');
   if (synonyms) settings.synonyms = synonyms;
-  settings.lineLength = configuration.get('lineLength', 72);
-  settings.checks = configuration.get('checks', []);
+  const baseline = configuration.get('baseline');
+  if (baseline) settings.baseline = baseline;
+  for (const key of ['lineLength', 'checks']) {
+    const value = userValue(configuration, key);
+    if (value !== undefined) settings[key] = value;
+  }
   return settings;
 }
 

@@ -203,6 +203,7 @@ void InputChecker::check_edited_line(int64_t record, int32_t length) {
 
   origins_.start(line_, length);
   const int32_t edited_length = apply_synonyms(line_, length, table_, index_, &origins_);
+  if (entries_sink_ != nullptr) entries_sink_->found(record, origins_.found);
   if (edited_length == kSynonymsOverflow) {
     add(Check::overflow, record, origins_.overflow.column, origins_.overflow.entry,
         kOverflowBySynonym);

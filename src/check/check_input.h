@@ -49,6 +49,16 @@ class OutputLineSink {
   virtual void line(int64_t record, std::string_view text) = 0;
 };
 
+// Told, record by record, which entries found their target in it, for a caller that keeps
+// an index of where each entry applies.
+class RecordEntriesSink {
+ public:
+  virtual void found(int64_t record, const TableFacts::EntrySet& entries) = 0;
+
+ protected:
+  ~RecordEntriesSink() = default;
+};
+
 // Big enough to be made once for a run: the index of the table and every per-line area.
 class InputChecker {
  public:
@@ -63,6 +73,8 @@ class InputChecker {
 
   // How many substitutions each entry made in the files checked so far.
   const std::array<int64_t, kMaxSynonyms>& uses() const { return origins_.uses; }
+  // Where the checks that follow tell the entries each record found (null: nowhere).
+  void set_entries_sink(RecordEntriesSink* sink) { entries_sink_ = sink; }
   // The suppressions of the file checked last.
   const SuppressionList& suppressions() const { return suppressions_; }
 
@@ -96,6 +108,7 @@ class InputChecker {
   FindingSink* report_ = nullptr;
   KalvoOutput* output_ = nullptr;
   OutputLineSink* lines_ = nullptr;
+  RecordEntriesSink* entries_sink_ = nullptr;
   int32_t file_index_ = 0;
   bool stopped_ = false;
 

@@ -74,6 +74,7 @@ void LineOrigins::start(const Line& line, int32_t length) {
   skipped.clear();
   inside.clear();
   edits.clear();
+  found = {};
   if (find_skipped_ && facts_.count > 0) {
     first_seen_ = {};
     last_seen_ = {};
@@ -97,6 +98,7 @@ void LineOrigins::add_pairs(const Line& line, int32_t from, int32_t to) {
 
 void LineOrigins::substituted(int32_t entry, int32_t column, int32_t target_length,
                               int32_t synonym_length) {
+  found[static_cast<size_t>(entry / 64)] |= uint64_t{1} << (entry % 64);
   if (facts_.identity[static_cast<size_t>(entry)]) {
     // The line is as it was: its columns keep their origins.
     ++uses[static_cast<size_t>(entry)];
@@ -145,6 +147,7 @@ void LineOrigins::would_overflow(int32_t entry, int32_t column) {
   overflowed = true;
   overflow = {entry, origin(column).column};
   ++uses[static_cast<size_t>(entry)];
+  found[static_cast<size_t>(entry / 64)] |= uint64_t{1} << (entry % 64);
 }
 
 void LineOrigins::finish(const Line& line) {

@@ -94,6 +94,9 @@ class LineOrigins final : public SubstitutionObserver {
   std::vector<LineEdit> edits;
   // How many substitutions each entry made over all lines.
   std::array<int64_t, kMaxSynonyms> uses{};
+  // The entries that found their target in the line (substituted it, or would have passed
+  // column 255 with it).
+  TableFacts::EntrySet found{};
 
  private:
   void look_for_skipped(int32_t before_entry, const Line& line, int32_t length);

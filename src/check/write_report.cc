@@ -415,6 +415,7 @@ void ReportWriter::write_held() {
       if (baseline->recording) baseline->record(fingerprint, f.check, file);
       if (baseline->matching() && baseline->left_out(fingerprint, f.check)) {
         f.suppressed = Suppressed::by_baseline;
+        if (setup_.left_out != nullptr) setup_.left_out->push_back(f);
       }
     } else if (baseline != nullptr && !sarif) {
       // Counted all the same, so that a suppression in the source shifts no occurrence.

@@ -49,6 +49,9 @@ struct ReportSetup {
   std::string baseline_name;
   // Only records the findings in the baseline: no report is written.
   bool record_only = false;
+  // The findings that the baseline leaves out, gathered here too when not null (for a
+  // caller that shows the others itself).
+  std::vector<Finding>* left_out = nullptr;
 };
 
 // How often each finding's fingerprint came up so far in the current file, so that the

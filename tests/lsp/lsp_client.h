@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/capability.h>
 
 #include <algorithm>
 #include <cctype>
@@ -117,8 +121,21 @@ struct RunResult {
   std::string error;
 };
 
+// Whether a run with `no_override` goes without the power to override file modes: it has
+// none to begin with (not root), or may take it out of the bounding set (CAP_SETPCAP).
+inline bool permission_override_can_be_dropped() {
+  if (geteuid() != 0) return true;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[0].effective & (1u << CAP_SETPCAP)) != 0;
+}
+
+// `no_override`: the run goes without the power to read or write past a file's mode (taken
+// out of the bounding set before exec), so that a mode counts for root too.
 inline RunResult run(const fs::path& work, const fs::path& scratch,
-                     const std::vector<std::string>& args, const std::string& input) {
+                     const std::vector<std::string>& args, const std::string& input,
+                     bool no_override = false) {
   std::vector<std::string> command;
   if (const char* runner = std::getenv("KALVO_RUNNER")) command = words(runner);
   command.push_back(fs::absolute(binary_under_test()).string());
@@ -130,6 +147,10 @@ inline RunResult run(const fs::path& work, const fs::path& scratch,
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(work.c_str()) != 0) _exit(125);
+    if (no_override) {
+      prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+      prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+    }
     const int in_fd = open(in.c_str(), O_RDONLY);
     const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

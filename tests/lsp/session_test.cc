@@ -19,6 +19,10 @@
 //   stderr    the exact bytes of standard error, ${path} put in (absent: it must be empty)
 //   stdout    the exact bytes of standard output, for runs that are no session (--help)
 //   skip      lines "RUNNER: reason", as in the end-to-end cases
+//   setup     optional lines, applied to the workspace folder before the run:
+//               fifo NAME         NAME made a named pipe
+//               chmod MODE FILE   FILE given the octal MODE; the run then goes without the
+//                                 power to override file modes, so it counts for root too
 //
 // The messages go to the server's standard input as one file, so that it sees them as a
 // client that sent them all at once. Every message the server writes must be expected, in
@@ -28,6 +32,7 @@
 // put in front of it, for instance "wine".
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +147,25 @@ TEST_P(Protocol, Session) {
   if (fs::exists(case_dir / "files")) {
     fs::copy(case_dir / "files", work, fs::copy_options::recursive);
   }
+  bool no_override = false;
+  if (fs::exists(case_dir / "setup")) {
+    for (const std::string& line : split_lines(read_file(case_dir / "setup"))) {
+      const std::vector<std::string> w = words(line);
+      if (w.size() == 2 && w[0] == "fifo") {
+        ASSERT_EQ(mkfifo((work / w[1]).c_str(), 0644), 0) << line;
+      } else if (w.size() == 3 && w[0] == "chmod") {
+        ASSERT_EQ(chmod((work / w[2]).c_str(), static_cast<mode_t>(std::stoul(w[1], nullptr, 8))),
+                  0)
+            << line;
+        no_override = true;
+      } else if (!w.empty()) {
+        FAIL() << "setup: " << line;
+      }
+    }
+  }
+  if (no_override && !permission_override_can_be_dropped()) {
+    GTEST_SKIP() << "root without CAP_SETPCAP: the run would keep the power to override file modes";
+  }
   const auto before = snapshot(work);
 
   Session session;
@@ -152,7 +176,7 @@ TEST_P(Protocol, Session) {
   const std::vector<std::string> args = fs::exists(case_dir / "args")
                                             ? split_lines(read_file(case_dir / "args"))
                                             : std::vector<std::string>();
-  const RunResult result = run(work, scratch, args, session.input);
+  const RunResult result = run(work, scratch, args, session.input, no_override);
 
   const int expected_status =
       fs::exists(case_dir / "status") ? std::atoi(read_file(case_dir / "status").c_str()) : 0;

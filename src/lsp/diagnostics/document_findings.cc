@@ -66,7 +66,32 @@ int64_t count_with_findings(const std::vector<RecordCheck>& records, int64_t fir
   return count;
 }
 
+class FoundEntries final : public RecordEntriesSink {
+ public:
+  explicit FoundEntries(std::vector<TableFacts::EntrySet>& found) : found_(found) {}
+  void found(int64_t record, const TableFacts::EntrySet& entries) override {
+    if (static_cast<size_t>(record) > found_.size()) found_.resize(static_cast<size_t>(record));
+    found_[static_cast<size_t>(record - 1)] = entries;
+  }
+
+ private:
+  std::vector<TableFacts::EntrySet>& found_;
+};
+
 }  // namespace
+
+void find_entries(std::string_view text, SynonymState& synonyms, RecordFile& scratch,
+                  std::vector<TableFacts::EntrySet>& found) {
+  const auto lf = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  found.assign(lf + (!text.empty() && text.back() != '\n' ? 1 : 0), TableFacts::EntrySet{});
+  FoundEntries sink(found);
+  synonyms.checker->set_entries_sink(&sink);
+  (void)open_memory(scratch, text, "");
+  // Reading memory cannot fail.
+  (void)synonyms.checker->check(scratch, 1, nullptr, nullptr);
+  (void)close_file(scratch);
+  synonyms.checker->set_entries_sink(nullptr);
+}
 
 bool starts_statement(Line line, int32_t columns, const SynonymState& synonyms,
                       int32_t line_length) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "lsp/session/document_store.h"
 #include "lsp/session/workspace.h"
@@ -31,6 +32,11 @@ void check_document(const Document& document, SynonymState& synonyms, RecordFile
 // document in one pass, and checks again the records they reach, each stretch once.
 void splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
                      SynonymState& synonyms, RecordFile& scratch);
+
+// Checks `text` as a file of its own for where each entry finds its target: in `found`,
+// one set a record (record r at r - 1), as many as the text has.
+void find_entries(std::string_view text, SynonymState& synonyms, RecordFile& scratch,
+                  std::vector<TableFacts::EntrySet>& found);
 
 // Whether the record in `line` (`columns` of data) begins a statement whatever stands
 // before it, with the table of `synonyms` and the line length (0 for none).

@@ -1,13 +1,18 @@
 #include "lsp/diagnostics/publish.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 
+#include "check/sarif_location.h"
+#include "lsp/diagnostics/baseline_filter.h"
 #include "lsp/diagnostics/document_findings.h"
 #include "lsp/diagnostics/to_json.h"
 #include "lsp/rpc/message_reader.h"
 #include "lsp/session/protocol.h"
 #include "lsp/session/session.h"
+#include "lsp/session/synonym_change.h"
 #include "lsp/session/synonym_files.h"
 #include "lsp/session/uri.h"
 #include "lsp/session/workspace.h"
@@ -32,15 +37,7 @@ const Document* open_document_at(Session& session, const std::string& path) {
 
 bool file_exists(Session& session, const std::string& path) {
   if (open_document_at(session, path) != nullptr) return true;
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
-std::string synonym_path_for(Session& session, const std::string& document_path) {
-  Workspace& workspace = workspace_of(session);
-  return workspace.synonym_lookup.find(
-      document_path, session.workspace_folder, workspace.settings.synonyms,
-      [&](const std::string& path) { return file_exists(session, path); });
+  return synonym_file_present(path);
 }
 
 // The editor's unsaved text of a path open there, else null.
@@ -55,6 +52,8 @@ struct DocumentConfig {
   std::string key;
   std::string synonyms;
   Settings settings;
+  // The baseline's absolute path; empty for none.
+  std::string baseline;
 };
 
 DocumentConfig config_for(Session& session, const std::string& document_path) {
@@ -69,6 +68,15 @@ DocumentConfig config_for(Session& session, const std::string& document_path) {
   config.synonyms = workspace.synonym_lookup.find(
       document_path, session.workspace_folder, config.settings.synonyms,
       [&](const std::string& path) { return file_exists(session, path); });
+  if (!config.settings.baseline.empty()) {
+    // Relative to the workspace folder; the .kalvo-checkrc's names are absolute already.
+    const std::string& name = config.settings.baseline;
+    const size_t slash = name.rfind('/');
+    config.baseline =
+        absolute_folder(slash == std::string::npos ? "." : name.substr(0, slash + 1),
+                        session.workspace_folder.empty() ? "/" : session.workspace_folder) +
+        "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
   config.key = config.synonyms;
   const CheckSettings& check = config.settings.check;
   if (check.checks.on != workspace.settings.check.checks.on ||
@@ -80,7 +88,7 @@ DocumentConfig config_for(Session& session, const std::string& document_path) {
   return config;
 }
 
-void show_once(Session& session, const std::string& text) {
+void show_once(Session& session, const std::string& text, MessageType type = MessageType::warning) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.shown.insert(text).second) return;
   workspace.shown_order.push_back(text);
@@ -88,8 +96,7 @@ void show_once(Session& session, const std::string& text) {
     workspace.shown.erase(workspace.shown_order.front());
     workspace.shown_order.pop_front();
   }
-  session.log(MessageType::warning, text);
-  session.show(MessageType::warning, text);
+  session.tell(type, text);
 }
 
 // The state of a synonym file under `settings`, read now if it is not read yet or has
@@ -113,10 +120,24 @@ SynonymState& synonyms_at(Session& session, const std::string& key, const std::s
       slot->stale = false;
       return *slot;
     }
+    if (slot != nullptr) {
+      if (const std::optional<TableFacts::EntrySet> changed = changed_synonyms(*slot, *read)) {
+        slot->previous.reset();
+        read->changed = *changed;
+        read->previous = std::move(slot);
+      }
+    }
     slot = std::move(read);
     slot->generation = workspace.next_generation++;
     if (!slot->problem.empty()) {
-      show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      // A kalvo.syn that is there but cannot be read is what kalvo takes for none: a build
+      // would go on without its synonyms, unasked.
+      if (settings.synonyms.empty() && slot->problem.rfind("cannot open:", 0) == 0) {
+        show_once(session, path + ": " + slot->problem + "; kalvo will run with no synonyms",
+                  MessageType::error);
+      } else {
+        show_once(session, path + ": " + slot->problem + "; no synonyms are used");
+      }
     }
   }
   return *slot;
@@ -147,6 +168,44 @@ void ask_to_pull_again(Session& session) {
   }
 }
 
+// What the baseline at `path` records, read once.
+const std::vector<BaselineEntry>& baseline_at(Session& session, const std::string& path) {
+  Workspace& workspace = workspace_of(session);
+  const auto found = workspace.baselines.find(path);
+  if (found != workspace.baselines.end()) return found->second;
+  std::vector<BaselineEntry>& entries = workspace.baselines[path];
+  std::string text;
+  std::string problem;
+  if (!read_whole_file(path, kMaxMessageBytes, text, problem)) {
+    show_once(session, path + ": " + problem + "; no baseline is used");
+    return entries;
+  }
+  ParsedBaseline parsed = parse_baseline(text);
+  if (!parsed.error.empty()) {
+    show_once(session, path + ":" + std::to_string(parsed.line) + ": " + parsed.error +
+                           "; no baseline is used");
+    return entries;
+  }
+  entries = std::move(parsed.entries);
+  return entries;
+}
+
+// The findings of a document that its baseline records, which are not shown.
+LeftOut left_out_of(Session& session, const Document& document, const DocumentFindings& check) {
+  if (check.records_with_findings == 0 || document.path.empty()) return {};
+  const DocumentConfig config = config_for(session, document.path);
+  if (config.baseline.empty()) return {};
+  const std::vector<BaselineEntry>& entries = baseline_at(session, config.baseline);
+  if (entries.empty()) return {};
+  const size_t slash = config.baseline.rfind('/');
+  // The document named as kalvo-check names it in the baseline: relative to its folder.
+  const std::string uri =
+      artifact_uri_through_links(document.path, "/", config.baseline.substr(0, slash)).uri;
+  Workspace& workspace = workspace_of(session);
+  return baseline_left_out(document, check, *workspace.synonym_files[check.synonyms], entries, uri,
+                           *workspace.scratch);
+}
+
 // `edited`: the client changed or opened the document itself, so a client that pulls
 // pulls it without being asked.
 void publish_document(Session& session, const Document& document, bool edited) {
@@ -159,12 +218,15 @@ void publish_document(Session& session, const Document& document, bool edited) {
   }
   DocumentFindings& check = found->second;
   std::string diagnostics;
+  const LeftOut left_out = left_out_of(session, document, check);
   append_document_diagnostics(diagnostics, document, check,
-                              *workspace.synonym_files[check.synonyms], session.encoding);
+                              *workspace.synonym_files[check.synonyms], session.encoding,
+                              &left_out);
   session.send_body(publish_body(document.uri, document.version, diagnostics));
 }
 
-// The substitutions of a file of the workspace folder that is not open.
+// What a file of the workspace folder that is not open finds, as of the synonym file's
+// reading now.
 const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
   Workspace& workspace = workspace_of(session);
   WorkspaceFile& file = workspace.workspace_files[path];
@@ -176,19 +238,60 @@ const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
   }
   const auto state = workspace.synonym_files.find(file.synonyms);
   if (state == workspace.synonym_files.end()) return nullptr;
-  if (file.generation != state->second->generation) {
-    file.generation = state->second->generation;
-    file.uses.fill(0);
-    Document document;
-    std::string problem;
-    if (read_whole_file(path, kMaxMessageBytes, document.text, problem)) {
-      document.lines = index_lines(document.text);
-      DocumentFindings check;
-      check_document(document, *state->second, *workspace.scratch, check);
-      file.uses = check.uses;
+  SynonymState& now = *state->second;
+  if (file.generation == now.generation) return &file;
+  if (file.generation != 0 && now.previous != nullptr &&
+      file.generation == now.previous->generation) {
+    // Only the records where an edited entry finds its target may find others now, and
+    // only entries behind the first edited one.
+    const auto from = static_cast<uint8_t>(first_entry(now.changed) + 1);
+    const TableFacts::EntrySet changed = now.changed;
+    for (size_t r = 0; r < file.found.size(); ++r) {
+      if (meet(file.found[r], changed) || meet(entries_from(file.unsure_from[r]), changed)) {
+        file.unsure_from[r] = std::min(file.unsure_from[r], from);
+        file.any_unsure = file.any_unsure || from < kMaxSynonyms;
+      }
     }
+    file.generation = now.generation;
+    return &file;
   }
+  file.generation = now.generation;
+  file.found.clear();
+  std::string text;
+  std::string problem;
+  if (read_whole_file(path, kMaxMessageBytes, text, problem)) {
+    find_entries(text, now, *workspace.scratch, file.found);
+  }
+  file.found.shrink_to_fit();
+  file.unsure_from.assign(file.found.size(), static_cast<uint8_t>(kMaxSynonyms));
+  file.any_unsure = false;
   return &file;
+}
+
+// Brings the records of `file` where entries may have changed up to date.
+void settle(Session& session, const std::string& path, WorkspaceFile& file) {
+  if (!file.any_unsure) return;
+  Workspace& workspace = workspace_of(session);
+  file.any_unsure = false;
+  std::string text;
+  std::string problem;
+  if (!read_whole_file(path, kMaxMessageBytes, text, problem)) {
+    file.found.clear();
+    file.unsure_from.clear();
+    return;
+  }
+  SynonymState& now = *workspace.synonym_files[file.synonyms];
+  const LineIndex lines = index_lines(text);
+  std::vector<TableFacts::EntrySet> found;
+  for (size_t r = 0; r < file.found.size(); ++r) {
+    if (file.unsure_from[r] >= kMaxSynonyms) continue;
+    file.unsure_from[r] = static_cast<uint8_t>(kMaxSynonyms);
+    const size_t begin = r < lines.record_starts.size() ? lines.record_starts[r] : text.size();
+    const size_t end =
+        r + 1 < lines.record_starts.size() ? lines.record_starts[r + 1] : text.size();
+    find_entries(std::string_view(text).substr(begin, end - begin), now, *workspace.scratch, found);
+    file.found[r] = found.empty() ? TableFacts::EntrySet{} : found[0];
+  }
 }
 
 void scan_workspace(Session& session) {
@@ -216,11 +319,46 @@ void publish_synonyms(Session& session, SynonymState& state) {
       for (size_t k = 0; k < uses.size(); ++k) uses[k] += check.uses[k];
     }
     scan_workspace(session);
+    // Entries found in a record whose entries are sure, and those that may be found where
+    // they are not.
+    TableFacts::EntrySet used{};
+    TableFacts::EntrySet maybe{};
+    for (size_t k = 0; k < uses.size(); ++k) {
+      if (uses[k] > 0) used[k / 64] |= uint64_t{1} << (k % 64);
+    }
+    std::vector<std::pair<const std::string*, WorkspaceFile*>> unsure;
     for (auto& [path, ignored] : workspace.workspace_files) {
       if (open_paths.count(path) != 0) continue;
       const WorkspaceFile* file = workspace_file(session, path);
       if (file == nullptr || file->synonyms != state.key) continue;
-      for (size_t k = 0; k < uses.size(); ++k) uses[k] += file->uses[k];
+      for (size_t r = 0; r < file->found.size(); ++r) {
+        const TableFacts::EntrySet& found = file->found[r];
+        if (file->unsure_from[r] >= kMaxSynonyms) {
+          for (size_t w = 0; w < used.size(); ++w) used[w] |= found[w];
+          continue;
+        }
+        const TableFacts::EntrySet above = entries_from(file->unsure_from[r]);
+        for (size_t w = 0; w < used.size(); ++w) {
+          used[w] |= found[w] & ~above[w];
+          maybe[w] |= above[w];
+        }
+      }
+      if (file->any_unsure) unsure.emplace_back(&path, &workspace.workspace_files[path]);
+    }
+    // Looked at again only where that decides whether an entry is used.
+    TableFacts::EntrySet open_question{};
+    for (size_t w = 0; w < used.size(); ++w) open_question[w] = maybe[w] & ~used[w];
+    if (open_question != TableFacts::EntrySet{}) {
+      for (auto& [path, file] : unsure) {
+        settle(session, *path, *file);
+        for (const TableFacts::EntrySet& found : file->found) {
+          for (size_t w = 0; w < used.size(); ++w) used[w] |= found[w];
+        }
+      }
+    }
+    for (int32_t k = 0; k < state.table.count; ++k) {
+      if (holds(used, k))
+        uses[static_cast<size_t>(k)] = std::max<int64_t>(uses[static_cast<size_t>(k)], 1);
     }
     report_unused_synonyms(state.file, uses, state.settings.checks, report);
     report.sort();
@@ -264,15 +402,27 @@ void publish_synonyms(Session& session, SynonymState& state) {
   session.send_body(body);
 }
 
+// Whether an edit of the synonyms of `entries` can change the findings of `check`: they
+// find their target in it, or a finding is about one of them.
+bool touches(const DocumentFindings& check, const TableFacts::EntrySet& entries) {
+  for (int32_t k = 0; k < kMaxSynonyms; ++k) {
+    if (holds(entries, k) && check.uses[static_cast<size_t>(k)] > 0) return true;
+  }
+  for (const RecordCheck& record : check.records) {
+    for (const Finding& finding : record.findings) {
+      if (finding.entry >= 0 && holds(entries, finding.entry)) return true;
+    }
+  }
+  return false;
+}
+
 bool is_synonym_document(Session& session, const Document& document) {
+  if (is_synonym_by_name(session, document)) return true;
   if (document.path.empty()) return false;
-  if (file_name(document.path) == kSynonymFileName) return true;
-  const Workspace& workspace = workspace_of(session);
-  for (const auto& [key, state] : workspace.synonym_files) {
+  for (const auto& [key, state] : workspace_of(session).synonym_files) {
     if (state->path == document.path) return true;
   }
-  return !workspace.settings.synonyms.empty() &&
-         synonym_path_for(session, document.path) == document.path;
+  return false;
 }
 
 // The fault of each .kalvo-checkrc read, as an error on its line; cleared once it is
@@ -340,12 +490,18 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
   std::set<std::string> synonym_documents;
   for (const auto& [uri, document] : session.documents.all()) {
     if (is_synonym_document(session, document)) synonym_documents.insert(document.path);
-    if (!is_checked(document)) continue;
+    if (!is_checked(session, document)) continue;
     const DocumentConfig config = config_for(session, document.path);
     used.insert(config.key);
     SynonymState& state = synonyms_at(session, config.key, config.synonyms, config.settings);
     DocumentFindings& check = workspace.checks[uri];
     if (!all && check.synonyms == config.key && check.generation == state.generation) continue;
+    if (!all && check.synonyms == config.key && state.previous != nullptr &&
+        check.generation == state.previous->generation && !touches(check, state.changed)) {
+      // Where none of the edited entries finds its target, nothing changed.
+      check.generation = state.generation;
+      continue;
+    }
     check.synonyms = config.key;
     check.generation = state.generation;
     check_document(document, state, *workspace.scratch, check);
@@ -399,17 +555,42 @@ bool is_rc_document(const std::string& path) { return file_name(path) == kRcName
 
 // A .kalvo-checkrc opened, changed or closed in the editor: read again, and every document
 // looked at again.
+bool rc_names_baseline(const Workspace& workspace) {
+  for (const auto& [path, rc] : workspace.rc_files.read()) {
+    if (!rc.options.baseline.empty()) return true;
+  }
+  return false;
+}
+
 void rc_document_changed(Session& session) {
   Workspace& workspace = workspace_of(session);
+  const bool baseline_before = rc_names_baseline(workspace);
   workspace.rc_files.clear();
   workspace.workspace_files.clear();
   workspace.workspace_scanned = false;
   refresh(session, false);
+  // A baseline named, or no longer: the documents shown again with what it leaves out.
+  if (baseline_before || rc_names_baseline(workspace)) {
+    for (const auto& [uri, document] : session.documents.all()) {
+      if (workspace.checks.count(uri) != 0) publish_document(session, document, false);
+    }
+    ask_to_pull_again(session);
+  }
 }
 
 }  // namespace
 
-bool is_checked(const Document& document) {
+bool is_synonym_by_name(const Session& session, const Document& document) {
+  if (document.path.empty()) return false;
+  if (file_name(document.path) == kSynonymFileName) return true;
+  const std::string& setting = session.workspace->settings.synonyms;
+  return !setting.empty() &&
+         synonym_file_for(document.path, session.workspace_folder, setting,
+                          [](const std::string&) { return false; }) == document.path;
+}
+
+bool is_checked(const Session& session, const Document& document) {
+  if (is_synonym_by_name(session, document)) return false;
   if (document.language_id == "kvx") return true;
   std::string_view uri = document.uri;
   if (const size_t end = uri.find_first_of("?#"); end != std::string_view::npos) {
@@ -495,6 +676,9 @@ void register_watchers(Session& session) {
     const std::string name = file_name(workspace.settings.synonyms);
     if (name != kSynonymFileName) globs.push_back("**/" + name);
   }
+  if (!workspace.settings.baseline.empty()) {
+    globs.push_back("**/" + file_name(workspace.settings.baseline));
+  }
   if (globs == workspace.watched_globs) return;
   constexpr std::string_view kId = "kalvo-watched-files";
   constexpr std::string_view kMethod = "workspace/didChangeWatchedFiles";
@@ -524,6 +708,7 @@ void settings_received(Session& session, const Json& settings) {
   for (const std::string& problem : parsed.problems) show_once(session, problem);
   if (parsed.settings == workspace.settings) return;
   workspace.settings = std::move(parsed.settings);
+  workspace.baselines.clear();
   register_watchers(session);
   // Read again with the new checks.
   workspace.synonym_files.clear();
@@ -579,12 +764,14 @@ void watched_files_changed(Session& session, const Json& params) {
     throw RpcError(ErrorCode::invalid_params, "params.changes must be an array");
   }
   bool any = false;
+  bool baseline = false;
   for (const Json& change : *changes) {
     const Json* uri = optional_member(change, "uri");
     if (uri == nullptr || !uri->is_string()) continue;
     const std::string path = path_of_uri(uri->get<std::string>());
     if (path.empty()) continue;
     any = true;
+    baseline = baseline || workspace.baselines.count(path) != 0;
     mark_stale(session, path);
     // A .kvx file changed, made or deleted in the workspace folder: looked at again.
     if (ends_with(path, ".kvx")) {
@@ -600,6 +787,14 @@ void watched_files_changed(Session& session, const Json& params) {
   }
   // A kalvo.syn made or deleted may change which file a document uses.
   if (any) refresh(session, false);
+  // A baseline changed: what it leaves out is shown again, or no longer.
+  if (baseline) {
+    workspace.baselines.clear();
+    for (const auto& [uri, document] : session.documents.all()) {
+      if (workspace.checks.count(uri) != 0) publish_document(session, document, false);
+    }
+    ask_to_pull_again(session);
+  }
 }
 
 Json pull_diagnostics(Session& session, const Json& params) {
@@ -610,8 +805,10 @@ Json pull_diagnostics(Session& session, const Json& params) {
   if (const auto found = workspace.checks.find(uri);
       document != nullptr && found != workspace.checks.end()) {
     diagnostics.clear();
+    const LeftOut left_out = left_out_of(session, *document, found->second);
     append_document_diagnostics(diagnostics, *document, found->second,
-                                *workspace.synonym_files[found->second.synonyms], session.encoding);
+                                *workspace.synonym_files[found->second.synonyms], session.encoding,
+                                &left_out);
   } else if (const auto published = workspace.synonym_diagnostics.find(std::string(uri));
              published != workspace.synonym_diagnostics.end()) {
     // The synonym file's findings as last checked.

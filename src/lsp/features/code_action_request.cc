@@ -55,7 +55,8 @@ Json code_action_request(Session& session, const Json& params) {
 
   const TextLines text = text_of(document);
   const SynonymState* synonyms = synonyms_of(session, document);
-  const bool synonym_file = synonyms == nullptr && !is_checked(document) && !document.path.empty();
+  const bool synonym_file =
+      synonyms == nullptr && !is_checked(session, document) && !document.path.empty();
   // The documents that use the synonym file, read once for all its diagnostics.
   bool users_read = false;
   std::vector<std::string_view> users;

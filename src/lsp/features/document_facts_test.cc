@@ -49,7 +49,7 @@ TEST(DocumentFacts, EveryFeatureStaysInsideRandomDocuments) {
       for (int32_t column = 1; column <= 80; column += 3) {
         const Hover hover =
             hover_at(kvx.output, kvx.substitutions, kvx.synonyms, "kalvo.syn", record, column);
-        EXPECT_EQ(hover.markdown.empty(), record < 1 || record > records);
+        EXPECT_EQ(hover.text.empty(), record < 1 || record > records);
         EXPECT_LE(hover.first, hover.last);
         const int64_t line = definition_line_at(kvx.substitutions, kvx.synonyms, record, column);
         EXPECT_GE(line, 0);

@@ -12,9 +12,13 @@
 
 namespace kalvo::lsp {
 
+// Markdown, or plain text for a client that shows no Markdown (its fences and backticks
+// would stand there raw).
+enum class HoverFormat : uint8_t { markdown, plaintext };
+
 struct Hover {
-  // Markdown; empty where there is nothing to tell (a record the document does not have).
-  std::string markdown;
+  // Empty where there is nothing to tell (a record the document does not have).
+  std::string text;
   // The input columns of the occurrence it is about (both included); 0 for the line.
   int32_t first = 0;
   int32_t last = 0;
@@ -26,6 +30,6 @@ struct Hover {
 // `file_name`: the synonym file as the definitions name it.
 Hover hover_at(const KalvoOutput& output, const DocumentSubstitutions& substitutions,
                const SynonymFile& synonyms, std::string_view file_name, int64_t record,
-               int32_t column);
+               int32_t column, HoverFormat format = HoverFormat::markdown);
 
 }  // namespace kalvo::lsp

@@ -52,7 +52,7 @@ TEST(Hover, ShowsWhatKalvoWritesAndTheDefinitionsOfAnOccurrence) {
   for (const auto& c : cases) {
     const Hover hover = hover_at(kvx.output, kvx.substitutions, kvx.synonyms,
                                  kvx.synonyms.source.name, c.record, c.column);
-    EXPECT_EQ(hover.markdown, c.markdown) << c.record << ":" << c.column;
+    EXPECT_EQ(hover.text, c.markdown) << c.record << ":" << c.column;
     EXPECT_EQ(hover.first, c.first) << c.record << ":" << c.column;
     EXPECT_EQ(hover.last, c.last) << c.record << ":" << c.column;
   }
@@ -60,13 +60,41 @@ TEST(Hover, ShowsWhatKalvoWritesAndTheDefinitionsOfAnOccurrence) {
 
 TEST(Hover, FencesOutputThatHoldsBackticksAndTellsOfTheSplitStop) {
   const KvxForTests kvx("", "      S = '```'\n      A = 1" + std::string(200, ';') + "\n");
-  EXPECT_EQ(hover_at(kvx.output, kvx.substitutions, kvx.synonyms, kvx.synonyms.source.name, 1, 1)
-                .markdown,
-            "kalvo writes:\n\n````fortran\n      S = '```'\n````");
-  EXPECT_EQ(hover_at(kvx.output, kvx.substitutions, kvx.synonyms, kvx.synonyms.source.name, 2, 1)
-                .markdown,
-            "kalvo stops at this line with code 2001: splitting it at ';' and '%' would make it "
-            "longer than 255 columns; nothing of it is written.");
+  EXPECT_EQ(
+      hover_at(kvx.output, kvx.substitutions, kvx.synonyms, kvx.synonyms.source.name, 1, 1).text,
+      "kalvo writes:\n\n````fortran\n      S = '```'\n````");
+  EXPECT_EQ(
+      hover_at(kvx.output, kvx.substitutions, kvx.synonyms, kvx.synonyms.source.name, 2, 1).text,
+      "kalvo stops at this line with code 2001: splitting it at ';' and '%' would make it "
+      "longer than 255 columns; nothing of it is written.");
+}
+
+// For a client that takes only plain text: no fences, no backticks, targets in quotes as
+// kalvo-check's messages have them, the definition lines as the file holds them.
+TEST(Hover, InPlainTextHoldsNoMarkdown) {
+  const KvxForTests kvx("/NPTS/100/\n/A/BB/\n/BB/C/\n",
+                        "      N = NPTS;M = 2\n*: dropped\n      X = A\n", "kalvo.syn");
+  const struct {
+    int64_t record;
+    int32_t column;
+    std::string text;
+  } cases[] = {
+      {1, 1, "kalvo writes:\n\n      N = 100\n\tM = 2"},
+      {1, 12,
+       "kalvo writes:\n\n      N = 100\n\tM = 2\n\n'NPTS' becomes '100':\n"
+       "- /NPTS/100/ (kalvo.syn, line 1)\n"},
+      {2, 3, "kalvo drops this line (*:); nothing of it is written."},
+      {3, 11,
+       "kalvo writes:\n\n      X = C\n\n'A' becomes 'C':\n- /A/BB/ (kalvo.syn, line 2)\n"
+       "- /BB/C/ (kalvo.syn, line 3)\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hover_at(kvx.output, kvx.substitutions, kvx.synonyms, kvx.synonyms.source.name,
+                       c.record, c.column, HoverFormat::plaintext)
+                  .text,
+              c.text)
+        << c.record << ":" << c.column;
+  }
 }
 
 }  // namespace

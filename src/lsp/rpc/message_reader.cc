@@ -116,16 +116,6 @@ bool MessageReader::more_ready() {
   return !at_end_ && source_.ready();
 }
 
-bool MessageReader::skip(uint64_t count) {
-  while (count > 0) {
-    if (pos_ == end_ && !fill()) return false;
-    const auto step = static_cast<size_t>(std::min<uint64_t>(count, end_ - pos_));
-    pos_ += step;
-    count -= step;
-  }
-  return true;
-}
-
 void MessageReader::resynchronise() {
   // The next "Content-Length:" wherever it stands: a body that was not taken runs right
   // into the header behind it.
@@ -236,13 +226,14 @@ ReadOutcome MessageReader::next() {
   mark_ = kNoMark;
 
   if (length > limit_) {
-    // Passed over without being kept, so that the next message is found where it begins.
-    const std::string problem = "a message of " + std::to_string(length) +
-                                " bytes is larger than the limit of " + std::to_string(limit_) +
-                                " bytes and was passed over";
-    if (!skip(length)) return cut(problem + "; the input ended inside it");
+    // Said at once, and the next header looked for behind this one, as after any other
+    // fault: waiting for a length such as 10^12 would stall the session for good, and
+    // a body that large is no message a client sends.
     outcome.kind = ReadOutcome::Kind::fault;
-    outcome.problem = problem;
+    outcome.problem = "a message of " + std::to_string(length) +
+                      " bytes is larger than the limit of " + std::to_string(limit_) +
+                      " bytes; its body is not read";
+    lost_ = true;
     return outcome;
   }
   outcome.body.reserve(static_cast<size_t>(std::min<uint64_t>(length, kBlock)));

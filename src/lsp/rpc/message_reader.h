@@ -2,8 +2,9 @@
 // ended by CR LF, an empty line, and a body of exactly Content-Length bytes.
 //
 // A fault in the framing never ends the reading: the reader says what was wrong and goes
-// on at the next Content-Length header it can find. A body longer than the limit is passed over in
-// blocks, so that it never sits in memory.
+// on at the next Content-Length header it can find. A length beyond the limit is such a
+// fault, told as soon as its header is read: the search for the next header runs through
+// what follows in blocks, so that nothing of it sits in memory.
 #pragma once
 
 #include <cstddef>
@@ -55,8 +56,6 @@ class MessageReader {
   bool fill();
   // Passes over bytes up to the next Content-Length header.
   void resynchronise();
-  // Passes over `count` bytes; false when the input ends first.
-  bool skip(uint64_t count);
 
   ByteSource& source_;
   size_t limit_;

@@ -78,14 +78,21 @@ TEST(MessageReader, FramesFaultsAndTheWayBackToTheNextMessage) {
       {"two lengths",
        "Content-Length: 1\r\nContent-Length: 2\r\n\r\n{}",
        {"fault two different Content-Length headers", "end "}},
-      {"too large: passed over, the next one read",
+      {"too large: told at once, the next header found behind it",
        "Content-Length: 150\r\n\r\n" + big + "Content-Length: 2\r\n\r\n{}",
-       {"fault a message of 150 bytes is larger than the limit of 100 bytes and was passed over",
+       {"fault a message of 150 bytes is larger than the limit of 100 bytes; its body is not "
+        "read",
         "message {}", "end "}},
       {"too large and cut short",
        "Content-Length: 150\r\n\r\nxx",
-       {"end a message of 150 bytes is larger than the limit of 100 bytes and was passed over; "
-        "the input ended inside it"}},
+       {"fault a message of 150 bytes is larger than the limit of 100 bytes; its body is not "
+        "read",
+        "end "}},
+      {"far too large: what follows is the next message, not its body",
+       "Content-Length: 1000000000000\r\n\r\n{}Content-Length: 2\r\n\r\n[]",
+       {"fault a message of 1000000000000 bytes is larger than the limit of 100 bytes; its body "
+        "is not read",
+        "message []", "end "}},
       {"a length of 20 digits",
        "Content-Length: 99999999999999999999\r\n\r\n",
        {"fault bad Content-Length '99999999999999999999'", "end "}},

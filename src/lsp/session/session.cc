@@ -65,6 +65,11 @@ void Session::show(MessageType type, std::string_view text) {
   notify("window/showMessage", Json{{"type", static_cast<int32_t>(type)}, {"message", text}});
 }
 
+void Session::tell(MessageType type, std::string_view text) {
+  notify("window/logMessage", Json{{"type", static_cast<int32_t>(type)}, {"message", text}});
+  show(type, text);
+}
+
 const Json* Session::client_capability(std::initializer_list<std::string_view> path) const {
   const Json* at = &client_capabilities;
   for (const std::string_view name : path) {

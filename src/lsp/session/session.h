@@ -66,6 +66,10 @@ class Session {
   void log(MessageType type, std::string_view text);
   // window/showMessage.
   void show(MessageType type, std::string_view text);
+  // window/logMessage and window/showMessage, not standard error: what the user is to act
+  // on (a setting, a synonym file) goes where the client shows it, and clients log
+  // standard error as the server's own faults.
+  void tell(MessageType type, std::string_view text);
 
   // Whether the client declares a capability: `path` such as
   // {"textDocument", "diagnostic"}; the value must be true, or an object when `object`.

@@ -21,6 +21,13 @@ ParsedSettings parse_settings(const Json& value) {
           "the setting kalvo.synonyms must be a path; kalvo.syn beside the document is used");
     }
   }
+  if (const Json* baseline = optional_member(value, "baseline")) {
+    if (baseline->is_string()) {
+      settings.baseline = baseline->get<std::string>();
+    } else {
+      parsed.problems.push_back("the setting kalvo.baseline must be a path; it is not used");
+    }
+  }
   if (const Json* length = optional_member(value, "lineLength")) {
     if (*length == "none") {
       settings.check.line_length = 0;
@@ -71,6 +78,7 @@ ParsedSettings parse_settings(const Json& value) {
 Settings settings_over_rc(const Settings& settings, const CheckOptions& rc) {
   Settings under = settings;
   if (under.synonyms.empty()) under.synonyms = rc.synonyms;
+  if (under.baseline.empty()) under.baseline = rc.baseline;
   if (!settings.line_length_given) under.check.line_length = rc.settings.line_length;
   under.check.checks = rc.settings.checks;
   if (settings.switches_given) {

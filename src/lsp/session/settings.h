@@ -1,6 +1,6 @@
 // The settings of the server: the object {"synonyms": ..., "lineLength": ..., "checks":
-// [...]} that clients send as "kalvo" in initializationOptions and as the section "kalvo"
-// of workspace/configuration.
+// [...], "baseline": ...} that clients send as "kalvo" in initializationOptions and as the section
+// "kalvo" of workspace/configuration.
 #pragma once
 
 #include <string>
@@ -23,10 +23,13 @@ struct Settings {
   std::vector<std::string> switches;
   bool switches_given = false;
   bool line_length_given = false;
+  // The baseline: a path, absolute or relative to the workspace folder; empty for none.
+  std::string baseline;
   friend bool operator==(const Settings& a, const Settings& b) {
-    return a.synonyms == b.synonyms && a.check.checks.on == b.check.checks.on &&
-           a.check.line_length == b.check.line_length && a.switches == b.switches &&
-           a.switches_given == b.switches_given && a.line_length_given == b.line_length_given;
+    return a.synonyms == b.synonyms && a.baseline == b.baseline &&
+           a.check.checks.on == b.check.checks.on && a.check.line_length == b.check.line_length &&
+           a.switches == b.switches && a.switches_given == b.switches_given &&
+           a.line_length_given == b.line_length_given;
   }
 };
 

@@ -99,6 +99,7 @@ TEST(SettingsOverRc, TheSettingsGivenOverrideTheFileAndTheRestComesFromIt) {
   rc.settings.checks.set(Check::inside_identifier, true);
   rc.settings.line_length = 80;
   rc.synonyms = "/p/defs.syn";
+  rc.baseline = "/p/kalvo.baseline";
   struct Case {
     const char* json;
     bool split_in_comment;
@@ -120,11 +121,21 @@ TEST(SettingsOverRc, TheSettingsGivenOverrideTheFileAndTheRestComesFromIt) {
   };
   for (const Case& c : cases) {
     const Settings under = settings_over_rc(parse_settings(Json::parse(c.json)).settings, rc);
+    EXPECT_EQ(under.baseline, "/p/kalvo.baseline") << c.json;
     EXPECT_EQ(under.check.checks.has(Check::split_in_comment), c.split_in_comment) << c.json;
     EXPECT_EQ(under.check.checks.has(Check::inside_identifier), c.inside_identifier) << c.json;
     EXPECT_EQ(under.check.line_length, c.line_length) << c.json;
     EXPECT_EQ(under.synonyms, c.synonyms) << c.json;
   }
+}
+
+TEST(SettingsOverRc, TheBaselineSetOverridesTheFiles) {
+  CheckOptions rc;
+  rc.baseline = "/p/kalvo.baseline";
+  EXPECT_EQ(
+      settings_over_rc(parse_settings(Json::parse(R"({"baseline":"b.baseline"})")).settings, rc)
+          .baseline,
+      "b.baseline");
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "lsp/rpc/message_reader.h"
 #include "lsp/session/uri.h"
 
@@ -83,9 +89,24 @@ std::vector<std::string> workspace_sources(const std::string& folder) {
   return sources;
 }
 
+bool synonym_file_present(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+#ifdef _WIN32
+// Windows has no named pipes in its file system: what is not a regular file is a folder or
+// a device, told apart before the file is opened.
 bool read_whole_file(const std::string& path, size_t limit, std::string& text,
                      std::string& problem) {
   text.clear();
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    problem = fs::is_directory(status) ? "cannot read: " + std::string(std::strerror(EISDIR))
+                                       : "cannot read: not a regular file";
+    return false;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     problem = "cannot open: " + std::string(std::strerror(errno));
@@ -113,6 +134,52 @@ bool read_whole_file(const std::string& path, size_t limit, std::string& text,
   if (!ok) text.clear();
   return ok;
 }
+#else
+bool read_whole_file(const std::string& path, size_t limit, std::string& text,
+                     std::string& problem) {
+  text.clear();
+  // Opened without waiting, and read only when it is a regular file: opening a named pipe
+  // for reading waits for a writer, and reading a device may never end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    problem = "cannot open: " + std::string(std::strerror(errno));
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    problem = "cannot read: " + std::string(std::strerror(errno));
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    problem = S_ISDIR(info.st_mode) ? "cannot read: " + std::string(std::strerror(EISDIR))
+                                    : "cannot read: not a regular file";
+    ::close(fd);
+    return false;
+  }
+  char block[64 * 1024];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      problem = "cannot read: " + std::string(std::strerror(errno));
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    text.append(block, static_cast<size_t>(got));
+    if (text.size() > limit) {
+      problem = "cannot read: larger than " + std::to_string(limit) + " bytes";
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok) text.clear();
+  return ok;
+}
+#endif
 
 std::string synonym_file_name(std::string_view path, std::string_view workspace_folder) {
   if (path.empty()) return std::string(kSynonymFileName);

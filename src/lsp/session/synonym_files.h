@@ -41,8 +41,13 @@ std::unique_ptr<SynonymState> read_synonym_state(const std::string& path,
 // home folder is no slower than that.
 std::vector<std::string> workspace_sources(const std::string& folder);
 
-// The whole content of a file, up to `limit` bytes; false with the reason when it cannot
-// be read.
+// Whether a synonym file is at `path`: a file of any kind, as kalvo would open it (a named
+// pipe or a folder too, which read_synonym_state then reports and takes as none).
+bool synonym_file_present(const std::string& path);
+
+// The whole content of a regular file, up to `limit` bytes; false with the reason when it
+// cannot be read. Never waits: a named pipe or a device is not opened for good, and is
+// "not a regular file".
 bool read_whole_file(const std::string& path, size_t limit, std::string& text,
                      std::string& problem);
 

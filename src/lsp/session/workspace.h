@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "check/baseline.h"
 #include "check/check_input.h"
 #include "check/check_synonym_file.h"
 #include "check/report.h"
@@ -55,6 +56,11 @@ struct SynonymState {
   // kalvo-check's message of each (check, entry, value) met so far: a document can hold
   // thousands of findings with few different messages.
   std::map<std::tuple<int, int32_t, int64_t>, std::string> messages;
+  // The reading before this one, where the two differ only in the synonyms of `changed`
+  // (see session/synonym_change.h): what was checked with it is looked at again only
+  // where those entries found their target. Null otherwise, and in the reading kept here.
+  std::unique_ptr<SynonymState> previous;
+  TableFacts::EntrySet changed{};
 };
 
 // The check of one record of a document.
@@ -83,14 +89,20 @@ struct DocumentFindings {
   int64_t records_with_findings = 0;
 };
 
-// A .kvx file of the workspace folder that is not open, for unused-synonym.
+// A .kvx file of the workspace folder that is not open, for unused-synonym and references:
+// where each entry finds its target in it, without its text.
 struct WorkspaceFile {
   // The synonym file it uses, once `resolved`.
   std::string synonyms;
   bool resolved = false;
   // The reading of the synonym file it was checked with; 0 for none.
   uint64_t generation = 0;
-  std::array<int64_t, kMaxSynonyms> uses{};
+  // Of each record (record r at r - 1): the entries that find their target in it. Those
+  // from unsure_from[r - 1] on may have changed since (kMaxSynonyms: none), by an edit of
+  // a synonym in front of them that finds its target there.
+  std::vector<TableFacts::EntrySet> found;
+  std::vector<uint8_t> unsure_from;
+  bool any_unsure = false;
 };
 
 // What the language features last read of a document (feature_context.cc).
@@ -112,6 +124,9 @@ struct Workspace {
   // pull; and what the client was last pushed on each.
   std::map<std::string, std::string> rc_diagnostics;
   std::map<std::string, std::string> pushed_rc_diagnostics;
+  // The baselines read, by absolute path: what each records (none where it could not be
+  // read or is wrong). Read again after any watched-file event or new settings.
+  std::map<std::string, std::vector<BaselineEntry>> baselines;
   // By document URI.
   std::map<std::string, DocumentFindings, std::less<>> checks;
   // By path; filled only while unused-synonym is on.
