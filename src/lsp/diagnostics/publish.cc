@@ -481,6 +481,8 @@ void publish_rc_faults(Session& session) {
   workspace.rc_diagnostics = std::move(now);
 }
 
+void register_watchers(Session& session);
+
 // Every document checked with the synonym file it uses now; those whose file changed (or
 // `all`) checked whole again and published, and every synonym file's findings published.
 // `edited`: the document the client has just opened, if any.
@@ -542,6 +544,7 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
     if (published.insert(state->uri).second) publish_synonyms(session, *state);
   }
   publish_rc_faults(session);
+  register_watchers(session);
   ask_to_pull_again(session);
 }
 
@@ -665,19 +668,25 @@ void document_closed(Session& session, const std::string& uri, const std::string
 
 namespace {
 
-// The files the client is asked to watch: every kalvo.syn and .kvx file, and the synonym
-// file the settings name. Registered again (the old registration taken back first) when
-// the settings name another, so that its changes on disk are told too.
+// The files the client is asked to watch: every kalvo.syn, .kvx file and .kalvo-checkrc,
+// and the synonym files and baselines that the settings and the .kalvo-checkrc files read
+// name. Registered again (the old registration taken back first) when they name others,
+// so that their changes on disk are told too.
 void register_watchers(Session& session) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.watching) return;
   std::vector<std::string> globs{"**/kalvo.syn", "**/*.kvx", "**/" + std::string(kRcName)};
-  if (!workspace.settings.synonyms.empty()) {
-    const std::string name = file_name(workspace.settings.synonyms);
-    if (name != kSynonymFileName) globs.push_back("**/" + name);
-  }
-  if (!workspace.settings.baseline.empty()) {
-    globs.push_back("**/" + file_name(workspace.settings.baseline));
+  const auto watch = [&](const std::string& path) {
+    if (path.empty()) return;
+    std::string glob = "**/" + file_name(path);
+    if (std::find(globs.begin(), globs.end(), glob) == globs.end())
+      globs.push_back(std::move(glob));
+  };
+  watch(workspace.settings.synonyms);
+  watch(workspace.settings.baseline);
+  for (const auto& [path, rc] : workspace.rc_files.read()) {
+    watch(rc.options.synonyms);
+    watch(rc.options.baseline);
   }
   if (globs == workspace.watched_globs) return;
   constexpr std::string_view kId = "kalvo-watched-files";
