@@ -75,17 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // that the processor allows: the bucket filter as chosen, the look-ups of every column's
   // keys, the bucket filter with SSSE3.
   g_index = kalvo::index_of_table(g_table);
-  const kalvo::SynonymIndex::Filter chosen = g_index.filter;
+  const kalvo::SynonymIndex::Filter chosen = g_index.bucket_filter;
   const kalvo::Line original = *line;
   for (int form = 0; form < 4; ++form) {
-    g_index.filter = form == 2   ? kalvo::SynonymIndex::Filter::keys
-                     : form == 3 ? kalvo::SynonymIndex::Filter::ssse3
-                                 : chosen;
 #if defined(__x86_64__) || defined(__i386__)
     if (form == 3 && !__builtin_cpu_supports("ssse3")) continue;
 #else
     if (form == 3) continue;
 #endif
+    if (form > 0) {
+      kalvo::use_filter(g_table, g_index,
+                        form == 2   ? kalvo::SynonymIndex::Filter::keys
+                        : form == 3 ? kalvo::SynonymIndex::Filter::ssse3
+                                    : chosen);
+    }
     *line = original;
     kalvo::fuzz::clear(g_console);
     kalvo::console_state() = {g_console, true};  // behind a progress line

@@ -558,6 +558,7 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
     filter_pieces(collect, length - 1);
   } else {
     collect_pieces(collect, 0, length - 1);
+    fill_buckets_when_due(table, index);
   }
 #else
   collect_pieces(collect, 0, length - 1);

@@ -254,7 +254,7 @@ void expect_every_filter_agrees(const std::string& text, const Entries& entries,
   for (const SynonymIndex::Filter filter : every_filter()) {
     SCOPED_TRACE(testing::Message() << "round " << round << " line " << text << " filter "
                                     << static_cast<int>(filter));
-    index.filter = filter;
+    use_filter(table, index, filter);
     Line line = make_line(text);
     const int32_t length = apply_synonyms(line, trimmed_length(line), table, index);
     if (fits) {

@@ -116,25 +116,30 @@ int32_t choose_piece(const Synonym& entry, int32_t target_length,
 
 // The bucket filter's tables: the entries of two characters or more in the order of their
 // pieces' characters, cut into 8 runs of nearly the same size, one a bucket.
-void fill_buckets(const SynonymTable& table, SynonymIndex& index) {
-  std::array<uint8_t, kMaxSynonyms> order{};
+void fill_buckets(const SynonymTable& table, const SynonymIndex& index) {
+  // Each entry's piece as one number (a pair's third character as lower than any), its
+  // entry in the low 7 bits: the sort compares plain numbers.
+  static_assert(kMaxSynonyms <= 128);
+  std::array<uint32_t, kMaxSynonyms> sorted{};
   int32_t n = 0;
   for (int32_t j = 0; j < index.count; ++j) {
-    if (index.target_length[static_cast<size_t>(j)] >= 2)
-      order[static_cast<size_t>(n++)] = static_cast<uint8_t>(j);
-  }
-  // A piece's characters as one number, a pair's third as lower than any character.
-  auto piece_of = [&](int32_t j) {
     const auto k = static_cast<size_t>(j);
+    if (index.target_length[k] < 2) continue;
     const Line& target = table.entries[k].target;
     const auto at = static_cast<size_t>(index.piece_offset[k]);
     const uint32_t third =
         index.target_length[k] == 2 ? 0 : 1u + static_cast<unsigned char>(target[at + 2]);
-    return static_cast<uint32_t>(static_cast<unsigned char>(target[at])) << 17 |
-           static_cast<uint32_t>(static_cast<unsigned char>(target[at + 1])) << 9 | third;
-  };
-  std::sort(order.begin(), order.begin() + n,
-            [&](uint8_t a, uint8_t b) { return piece_of(a) < piece_of(b); });
+    const uint32_t piece = static_cast<uint32_t>(static_cast<unsigned char>(target[at])) << 17 |
+                           static_cast<uint32_t>(static_cast<unsigned char>(target[at + 1])) << 9 |
+                           third;
+    sorted[static_cast<size_t>(n++)] = piece << 7 | static_cast<uint32_t>(j);
+  }
+  std::sort(sorted.begin(), sorted.begin() + n);
+  std::array<uint8_t, kMaxSynonyms> order{};
+  for (int32_t r = 0; r < n; ++r) {
+    order[static_cast<size_t>(r)] = static_cast<uint8_t>(sorted[static_cast<size_t>(r)] & 127u);
+  }
+  index.buckets_filled = true;
   for (auto& table_of : index.bucket_low) table_of.fill(0);
   for (auto& table_of : index.bucket_high) table_of.fill(0);
   for (int32_t r = 0; r < n; ++r) {
@@ -249,18 +254,34 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
     }
   }
   index.filter = SynonymIndex::Filter::keys;
+  index.bucket_filter = SynonymIndex::Filter::keys;
 #if defined(KALVO_SCAN_AVX2)
   if (__builtin_cpu_supports("avx2")) {
-    index.filter = SynonymIndex::Filter::avx2;
+    index.bucket_filter = SynonymIndex::Filter::avx2;
   } else if (__builtin_cpu_supports("ssse3")) {
-    index.filter = SynonymIndex::Filter::ssse3;
+    index.bucket_filter = SynonymIndex::Filter::ssse3;
   }
 #endif
-  fill_buckets(table, index);
+  // The bucket filter's tables are filled at its first use (fill_buckets_when_due).
+  index.buckets_filled = false;
+  index.lines_before_buckets =
+      index.bucket_filter == SynonymIndex::Filter::keys ? 0 : SynonymIndex::kLinesBeforeBuckets;
   for_each_key([&](int32_t, uint32_t key) {
     holders[key] = 0;
     marked_by[key] = 0;
   });
+}
+
+void fill_buckets_when_due(const SynonymTable& table, const SynonymIndex& index) {
+  if (index.lines_before_buckets == 0 || --index.lines_before_buckets > 0) return;
+  if (!index.buckets_filled) fill_buckets(table, index);
+  index.filter = index.bucket_filter;
+}
+
+void use_filter(const SynonymTable& table, SynonymIndex& index, SynonymIndex::Filter filter) {
+  if (filter != SynonymIndex::Filter::keys && !index.buckets_filled) fill_buckets(table, index);
+  index.lines_before_buckets = 0;
+  index.filter = filter;
 }
 
 uint8_t work_out_reach(const SynonymTable& table, const SynonymIndex& index, int32_t entry) {

@@ -79,13 +79,32 @@ struct SynonymIndex {
   // the order of their characters, so that a bucket's pieces share what they can and its
   // tables let few other characters through. Each table is held twice, for the two halves
   // of an AVX2 register.
+  //
+  // Filling those tables costs as much as the first pass over some fifty lines saves
+  // with them, so a run begins with the look-ups of every column's keys (`filter` keys)
+  // and fills them, and turns to `bucket_filter`, once it has looked at kLinesBeforeBuckets
+  // lines: a short source never pays for them. Mutable, as for `reach`.
   enum class Filter : uint8_t { keys, ssse3, avx2 };
-  Filter filter = Filter::keys;
-  alignas(32) std::array<std::array<uint8_t, 32>, 3> bucket_low{};
-  alignas(32) std::array<std::array<uint8_t, 32>, 3> bucket_high{};
+  static constexpr int32_t kLinesBeforeBuckets = 48;
+  mutable Filter filter = Filter::keys;
+  Filter bucket_filter = Filter::keys;
+  // The lines still to be looked at before the tables are filled; 0 once they are (or
+  // where the processor has neither SSSE3 nor AVX2).
+  mutable int32_t lines_before_buckets = 0;
+  mutable bool buckets_filled = false;
+  alignas(32) mutable std::array<std::array<uint8_t, 32>, 3> bucket_low{};
+  alignas(32) mutable std::array<std::array<uint8_t, 32>, 3> bucket_high{};
 };
 
 void index_synonyms(const SynonymTable& table, SynonymIndex& index);
+
+// Counts a line looked at with the keys while the bucket filter waits, and at the last
+// one fills its tables and turns to it.
+void fill_buckets_when_due(const SynonymTable& table, const SynonymIndex& index);
+
+// The first pass `filter` from the next line on, its tables filled where it needs them:
+// for tests and fuzzers, which try each the processor allows.
+void use_filter(const SynonymTable& table, SynonymIndex& index, SynonymIndex::Filter filter);
 
 // The reach of entry `entry` (kBreaks, kMakes, kHolds) in the table that `index` was made
 // of, worked out at its first use.

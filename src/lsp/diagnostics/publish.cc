@@ -47,13 +47,6 @@ bool file_exists(Session& session, const std::string& path) {
   return synonym_file_present(path);
 }
 
-std::string synonym_path_for(Session& session, const std::string& document_path) {
-  Workspace& workspace = workspace_of(session);
-  return workspace.synonym_lookup.find(
-      document_path, session.workspace_folder, workspace.settings.synonyms,
-      [&](const std::string& path) { return file_exists(session, path); });
-}
-
 // The editor's unsaved text of a path open there, else null.
 const std::string* unsaved_text(Session& session, const std::string& path) {
   const Document* open = open_document_at(session, path);
@@ -451,14 +444,12 @@ bool touches(const DocumentFindings& check, const TableFacts::EntrySet& entries)
 }
 
 bool is_synonym_document(Session& session, const Document& document) {
+  if (is_synonym_by_name(session, document)) return true;
   if (document.path.empty()) return false;
-  if (file_name(document.path) == kSynonymFileName) return true;
-  const Workspace& workspace = workspace_of(session);
-  for (const auto& [key, state] : workspace.synonym_files) {
+  for (const auto& [key, state] : workspace_of(session).synonym_files) {
     if (state->path == document.path) return true;
   }
-  return !workspace.settings.synonyms.empty() &&
-         synonym_path_for(session, document.path) == document.path;
+  return false;
 }
 
 // The fault of each .kalvo-checkrc read, as an error on its line; cleared once it is
@@ -517,6 +508,8 @@ void publish_rc_faults(Session& session) {
   workspace.rc_diagnostics = std::move(now);
 }
 
+void register_watchers(Session& session);
+
 // Every document checked with the synonym file it uses now; those whose file changed (or
 // `all`) checked whole again and published, and every synonym file's findings published.
 // `edited`: the document the client has just opened, if any.
@@ -526,7 +519,7 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
   std::set<std::string> synonym_documents;
   for (const auto& [uri, document] : session.documents.all()) {
     if (is_synonym_document(session, document)) synonym_documents.insert(document.path);
-    if (!is_checked(document)) continue;
+    if (!is_checked(session, document)) continue;
     const DocumentConfig config = config_for(session, document.path);
     used.insert(config.key);
     SynonymState& state = synonyms_at(session, config.key, config.synonyms, config.settings);
@@ -578,6 +571,7 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
     if (published.insert(state->uri).second) publish_synonyms(session, *state);
   }
   publish_rc_faults(session);
+  register_watchers(session);
   ask_to_pull_again(session);
 }
 
@@ -616,7 +610,17 @@ void rc_document_changed(Session& session) {
 
 }  // namespace
 
-bool is_checked(const Document& document) {
+bool is_synonym_by_name(const Session& session, const Document& document) {
+  if (document.path.empty()) return false;
+  if (file_name(document.path) == kSynonymFileName) return true;
+  const std::string& setting = session.workspace->settings.synonyms;
+  return !setting.empty() &&
+         synonym_file_for(document.path, session.workspace_folder, setting,
+                          [](const std::string&) { return false; }) == document.path;
+}
+
+bool is_checked(const Session& session, const Document& document) {
+  if (is_synonym_by_name(session, document)) return false;
   if (document.language_id == "kvx") return true;
   std::string_view uri = document.uri;
   if (const size_t end = uri.find_first_of("?#"); end != std::string_view::npos) {
@@ -717,19 +721,25 @@ void document_closed(Session& session, const std::string& uri, const std::string
 
 namespace {
 
-// The files the client is asked to watch: every kalvo.syn and .kvx file, and the synonym
-// file the settings name. Registered again (the old registration taken back first) when
-// the settings name another, so that its changes on disk are told too.
+// The files the client is asked to watch: every kalvo.syn, .kvx file and .kalvo-checkrc,
+// and the synonym files and baselines that the settings and the .kalvo-checkrc files read
+// name. Registered again (the old registration taken back first) when they name others,
+// so that their changes on disk are told too.
 void register_watchers(Session& session) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.watching) return;
   std::vector<std::string> globs{"**/kalvo.syn", "**/*.kvx", "**/" + std::string(kRcName)};
-  if (!workspace.settings.synonyms.empty()) {
-    const std::string name = file_name(workspace.settings.synonyms);
-    if (name != kSynonymFileName) globs.push_back("**/" + name);
-  }
-  if (!workspace.settings.baseline.empty()) {
-    globs.push_back("**/" + file_name(workspace.settings.baseline));
+  const auto watch = [&](const std::string& path) {
+    if (path.empty()) return;
+    std::string glob = "**/" + file_name(path);
+    if (std::find(globs.begin(), globs.end(), glob) == globs.end())
+      globs.push_back(std::move(glob));
+  };
+  watch(workspace.settings.synonyms);
+  watch(workspace.settings.baseline);
+  for (const auto& [path, rc] : workspace.rc_files.read()) {
+    watch(rc.options.synonyms);
+    watch(rc.options.baseline);
   }
   if (globs == workspace.watched_globs) return;
   constexpr std::string_view kId = "kalvo-watched-files";

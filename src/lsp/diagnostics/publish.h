@@ -16,8 +16,13 @@ class Session;
 struct Document;
 struct Splice;
 
-// Whether the server checks the document: a .kvx file.
-bool is_checked(const Document& document);
+// Whether the document is a synonym file by its name: kalvo.syn, or the file the settings
+// name, whatever language id the client gave it (some clients give every file the id of
+// the first one they opened with the server).
+bool is_synonym_by_name(const Session& session, const Document& document);
+// Whether the server checks the document: a .kvx file (by its language id or its name)
+// that is no synonym file by its name.
+bool is_checked(const Session& session, const Document& document);
 
 void document_opened(Session& session, Document& document);
 // Changes of a didChange that plan_splices put in one pass, made to the document and to

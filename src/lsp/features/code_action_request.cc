@@ -55,7 +55,8 @@ Json code_action_request(Session& session, const Json& params) {
 
   const TextLines text = text_of(document);
   const SynonymState* synonyms = synonyms_of(session, document);
-  const bool synonym_file = synonyms == nullptr && !is_checked(document) && !document.path.empty();
+  const bool synonym_file =
+      synonyms == nullptr && !is_checked(session, document) && !document.path.empty();
   // The documents that use the synonym file, read once for all its diagnostics.
   bool users_read = false;
   std::vector<std::string_view> users;
@@ -80,13 +81,16 @@ Json code_action_request(Session& session, const Json& params) {
       fix = duplicate_target_fix(text.text, place.record, users);
     }
     if (fix) actions.push_back(action(text, *fix, diagnostic, session.encoding));
-    // Any finding on a source can be suppressed on its line.
-    if (synonyms != nullptr) {
-      if (const std::optional<Check> check = find_check(code->get<std::string>())) {
+    // Any finding on a source or the synonym file can be suppressed on its line.
+    if (const std::optional<Check> check = find_check(code->get<std::string>())) {
+      fix = std::nullopt;
+      if (synonyms != nullptr) {
         fix = suppression_fix(text.text, synonyms->table, synonyms->settings, place.record,
                               place.column, *check);
-        if (fix) actions.push_back(action(text, *fix, diagnostic, session.encoding));
+      } else if (synonym_file) {
+        fix = synonym_suppression_fix(text.text, place.record, *check);
       }
+      if (fix) actions.push_back(action(text, *fix, diagnostic, session.encoding));
     }
   }
   return actions;

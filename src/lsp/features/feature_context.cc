@@ -87,7 +87,7 @@ std::string shown_name(const Session& session, const SynonymState& synonyms) {
 }
 
 const SynonymState* synonyms_of(const Session& session, const Document& document) {
-  if (!is_checked(document)) return nullptr;
+  if (!is_checked(session, document)) return nullptr;
   const Workspace& workspace = *session.workspace;
   const auto check = workspace.checks.find(document.uri);
   if (check == workspace.checks.end()) return nullptr;
@@ -129,7 +129,7 @@ std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& docu
 }
 
 std::unique_ptr<SynonymState> synonym_file_in(Session& session, const Document& document) {
-  if (is_checked(document) || document.path.empty()) return nullptr;
+  if (is_checked(session, document) || document.path.empty()) return nullptr;
   Workspace& workspace = *session.workspace;
   return read_synonym_state(normal_path(document.path), &document.text, document.uri,
                             workspace.settings, *workspace.scratch);
