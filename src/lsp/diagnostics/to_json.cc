@@ -183,24 +183,41 @@ void append_relative_lines(std::string& out, const std::string& cached, int64_t 
 
 void append_document_diagnostics(std::string& out, const Document& document,
                                  DocumentFindings& check, SynonymState& synonyms,
-                                 PositionEncoding encoding, const LeftOut* left_out) {
+                                 PositionEncoding encoding, const LeftOut* left_out,
+                                 int64_t limit) {
   const Text text{document.text, document.lines};
   const std::vector<size_t>& starts = document.lines.line_starts;
-  out.reserve(out.size() + 2 + static_cast<size_t>(check.records_with_findings) * 256);
+  out.reserve(out.size() + 2 +
+              static_cast<size_t>(std::min(check.records_with_findings, limit)) * 256);
   out += '[';
   bool first = true;
   int64_t left = check.records_with_findings;
+  int64_t written = 0;
+  // Past the limit: the findings not shown, and the editor line of the first of them.
+  int64_t not_shown = 0;
+  int64_t first_not_shown = -1;
   for (size_t k = 0; k < check.records.size() && left > 0; ++k) {
     RecordCheck& record = check.records[k];
     if (record.findings.empty()) continue;
     --left;
+    const auto out_of_baseline = left_out != nullptr ? left_out->find(static_cast<int64_t>(k) + 1)
+                                                     : LeftOut::const_iterator();
+    const bool filtered = left_out != nullptr && out_of_baseline != left_out->end();
+    const auto count = static_cast<int64_t>(record.findings.size() -
+                                            (filtered ? out_of_baseline->second.size() : 0));
+    if (count <= 0) continue;
     const size_t offset = document.lines.record_starts[k];
     const auto base = static_cast<int64_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
                                            starts.begin()) -
                       1;
-    const auto out_of_baseline = left_out != nullptr ? left_out->find(static_cast<int64_t>(k) + 1)
-                                                     : LeftOut::const_iterator();
-    if (left_out != nullptr && out_of_baseline != left_out->end()) {
+    // Whole records only, so that a record's kept diagnostics serve as they are.
+    if (not_shown > 0 || written + count > limit) {
+      if (first_not_shown < 0) first_not_shown = base;
+      not_shown += count;
+      continue;
+    }
+    written += count;
+    if (filtered) {
       std::string shown;
       for (size_t f = 0; f < record.findings.size(); ++f) {
         const std::vector<size_t>& skip = out_of_baseline->second;
@@ -209,7 +226,6 @@ void append_document_diagnostics(std::string& out, const Document& document,
         append_diagnostic(shown, text, record.findings[f], static_cast<int64_t>(k) + 1, synonyms,
                           false, encoding, base);
       }
-      if (shown.empty()) continue;
       if (!first) out += ',';
       first = false;
       append_relative_lines(out, shown, base);
@@ -225,6 +241,21 @@ void append_document_diagnostics(std::string& out, const Document& document,
     if (!first) out += ',';
     first = false;
     append_relative_lines(out, record.diagnostics, base);
+  }
+  if (not_shown > 0) {
+    if (!first) out += ',';
+    out += "{\"range\":{\"start\":";
+    append_position(out, {first_not_shown, 0}, -1);
+    out += ",\"end\":";
+    append_position(out, {first_not_shown, 0}, -1);
+    out += "},\"severity\":3,\"source\":\"kalvo-check\",\"message\":";
+    std::string message = std::to_string(not_shown);
+    message += not_shown == 1 ? " more finding, from this line on, is"
+                              : " more findings, from this line on, are";
+    message += " not shown: at most " + std::to_string(limit) +
+               " are published for a document; kalvo-check lists them all";
+    append_utf8_json_string(out, message);
+    out += '}';
   }
   out += ']';
 }

@@ -20,12 +20,20 @@
 
 namespace kalvo::lsp {
 
+// The most diagnostics a document's array holds: an editor shows no more than a list of
+// that length usefully, and 40,000 findings would make a publish of 11 MB after every
+// change.
+inline constexpr int64_t kMaxDocumentDiagnostics = 1000;
+
 // The diagnostics array of a checked document, without those `left_out` names (when not
 // null). The records' diagnostics are made once and kept in the check (those of a record
-// with findings left out are made anew).
+// with findings left out are made anew). Where the document has more than `limit`, the
+// records whose diagnostics would pass it are left out and a last diagnostic, at the first
+// of them, says how many findings were not shown.
 void append_document_diagnostics(std::string& out, const Document& document,
                                  DocumentFindings& check, SynonymState& synonyms,
-                                 PositionEncoding encoding, const LeftOut* left_out = nullptr);
+                                 PositionEncoding encoding, const LeftOut* left_out = nullptr,
+                                 int64_t limit = kMaxDocumentDiagnostics);
 
 // The diagnostics array of a synonym file: `findings` are about its lines.
 void append_synonym_diagnostics(std::string& out, SynonymState& synonyms,
