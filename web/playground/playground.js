@@ -29,7 +29,9 @@
   const $ = (id) => document.getElementById(id);
   const started = performance.now();
   const state = {checks: [], checkStates: new Map(), lineLength: '72', showCrlf: false};
-  const page = {state, result: null, readyMs: null, runs: 0, ready: false};
+  // firstShownMs: when the first results were on the page, in ms from the start of the
+  // navigation (the page's time origin), which is what a user waits for.
+  const page = {state, result: null, readyMs: null, firstShownMs: null, runs: 0, ready: false};
   window.playground = page;
 
   const worker = new Worker(URL.createObjectURL(
@@ -187,6 +189,7 @@
   function show(result, milliseconds) {
     page.result = result;
     ++page.runs;
+    if (page.firstShownMs === null) page.firstShownMs = performance.now();
     const screen = KalvoTerminal.screenOf(result.console);
     $('console').textContent = screen.join('\n');
     renderOutput();

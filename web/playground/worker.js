@@ -35,7 +35,10 @@ onmessage = async (event) => {
     const kalvo = await started;
     const begin = performance.now();
     const result = kalvo.preprocess({source, synonyms, checkOptions});
-    postMessage({id, result, milliseconds: performance.now() - begin});
+    // The byte arrays are handed over, not copied: the .for text of a long source is large.
+    const bytes = [result.output, result.console, result.stderr].filter((b) => b && b.buffer);
+    postMessage({id, result, milliseconds: performance.now() - begin},
+                [...new Set(bytes.map((b) => b.buffer))]);
   } catch (error) {
     postMessage({id, error: String(error && error.stack || error)});
   }

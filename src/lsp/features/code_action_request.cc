@@ -81,13 +81,16 @@ Json code_action_request(Session& session, const Json& params) {
       fix = duplicate_target_fix(text.text, place.record, users);
     }
     if (fix) actions.push_back(action(text, *fix, diagnostic, session.encoding));
-    // Any finding on a source can be suppressed on its line.
-    if (synonyms != nullptr) {
-      if (const std::optional<Check> check = find_check(code->get<std::string>())) {
+    // Any finding on a source or the synonym file can be suppressed on its line.
+    if (const std::optional<Check> check = find_check(code->get<std::string>())) {
+      fix = std::nullopt;
+      if (synonyms != nullptr) {
         fix = suppression_fix(text.text, synonyms->table, synonyms->settings, place.record,
                               place.column, *check);
-        if (fix) actions.push_back(action(text, *fix, diagnostic, session.encoding));
+      } else if (synonym_file) {
+        fix = synonym_suppression_fix(text.text, place.record, *check);
       }
+      if (fix) actions.push_back(action(text, *fix, diagnostic, session.encoding));
     }
   }
   return actions;

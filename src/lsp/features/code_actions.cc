@@ -58,10 +58,11 @@ std::string_view record_data(std::string_view text, const LineIndex& lines, int6
   return rest.substr(0, std::min(rest.find_first_of("\r\n"), rest.size()));
 }
 
+// Whether `b` is `a` without its entry `left_out` (none when -1).
 bool same_table(const SynonymTable& a, const SynonymTable& b, int32_t left_out) {
-  if (b.count != a.count - 1) return false;
+  if (b.count != a.count - (left_out >= 0 ? 1 : 0)) return false;
   for (int32_t k = 0; k < b.count; ++k) {
-    const Synonym& x = a.entries[static_cast<size_t>(k < left_out ? k : k + 1)];
+    const Synonym& x = a.entries[static_cast<size_t>(left_out < 0 || k < left_out ? k : k + 1)];
     const Synonym& y = b.entries[static_cast<size_t>(k)];
     if (x.target != y.target || x.synonym != y.synonym) return false;
   }
@@ -174,6 +175,45 @@ std::optional<Fix> suppression_fix(std::string_view text, const SynonymTable& ta
       after.output.stop_record != (stop >= record ? stop + 1 : stop)) {
     return std::nullopt;
   }
+  Fix fix{"suppress " + std::string(name) + " on this line", std::move(edit)};
+  fix.preferred = false;
+  return fix;
+}
+
+std::optional<Fix> synonym_suppression_fix(std::string_view synonym_text, int64_t line,
+                                           Check check) {
+  SynonymsRead before;
+  if (!read_synonym_text(synonym_text, before)) return std::nullopt;
+  bool found = false;
+  std::vector<Said> expected;
+  for (const Finding& f : before.report.findings) {
+    if (f.check == check && f.line == line) {
+      found = true;
+      continue;
+    }
+    Said s = said(f);
+    if (f.line >= line) ++std::get<1>(s);
+    expected.push_back(s);
+  }
+  if (!found) return std::nullopt;
+
+  const LineIndex lines = index_lines(synonym_text);
+  if (line < 1 || static_cast<size_t>(line) > lines.record_starts.size()) return std::nullopt;
+  const size_t start = lines.record_starts[static_cast<size_t>(line - 1)];
+  const size_t data_end = std::min(synonym_text.find_first_of("\r\n", start), synonym_text.size());
+  const std::string_view name = check_info(check).name;
+  RecordEdit edit{line, 1, 0, "* kalvo-check: disable-next-line "};
+  edit.inserted += name;
+  edit.inserted += synonym_text.substr(data_end, 2) == "\r\n" ? "\r\n" : "\n";
+  std::string changed(synonym_text);
+  changed.insert(start, edit.inserted);
+  SynonymsRead after;
+  if (!read_synonym_text(changed, after) || !same_table(*before.table, *after.table, -1)) {
+    return std::nullopt;
+  }
+  std::vector<Said> got;
+  for (const Finding& f : after.report.findings) got.push_back(said(f));
+  if (got != expected) return std::nullopt;
   Fix fix{"suppress " + std::string(name) + " on this line", std::move(edit)};
   fix.preferred = false;
   return fix;

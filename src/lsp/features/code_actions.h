@@ -46,6 +46,13 @@ std::optional<Fix> suppression_fix(std::string_view text, const SynonymTable& ta
                                    const CheckSettings& settings, int64_t record, int64_t column,
                                    Check check);
 
+// A finding of `check` on line `line` of the synonym file `synonym_text`: a "*" comment
+// line above it that suppresses the check there, where the table stays as it was (no
+// definition line is pushed past the lines kalvo reads) and every other finding of the
+// file stays.
+std::optional<Fix> synonym_suppression_fix(std::string_view synonym_text, int64_t line,
+                                           Check check);
+
 // duplicate-target on line `line` of the synonym file `synonym_text`: the line removed,
 // where its entry replaces nothing in `documents` (the .kvx texts that use the file) and
 // the rest of the file is read as before.

@@ -133,6 +133,46 @@ TEST(SuppressionFix, PutsADroppedLineAboveWhereOnlyTheFindingGoes) {
   }
 }
 
+TEST(SynonymSuppressionFix, PutsACommentLineAboveWhereTheTableStays) {
+  // The second N on line 100, the last line kalvo reads: a line put in above would push it
+  // out.
+  std::string hundred = "/N/1/\n";
+  for (int k = 2; k <= 99; ++k) hundred += "*\n";
+  hundred += "/N/2/\n";
+  const struct {
+    std::string synonyms;
+    int64_t line;
+    Check check;
+    std::optional<RecordEdit> edit;
+  } cases[] = {
+      {"/N/1/\n/N/2/\n", 2, Check::duplicate_target,
+       RecordEdit{2, 1, 0, "* kalvo-check: disable-next-line duplicate-target\n"}},
+      {"/N/1/\r\n/N/2/\r\n", 2, Check::duplicate_target,
+       RecordEdit{2, 1, 0, "* kalvo-check: disable-next-line duplicate-target\r\n"}},
+      {"/A/1/\n/BROKEN\n", 2, Check::rejected_definition,
+       RecordEdit{2, 1, 0, "* kalvo-check: disable-next-line rejected-definition\n"}},
+      {hundred, 100, Check::duplicate_target, std::nullopt},
+      // Nothing of that check there.
+      {"/N/1/\n/N/2/\n", 1, Check::duplicate_target, std::nullopt},
+      {"/N/1/\n/N/2/\n", 2, Check::rejected_definition, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Fix> fix = synonym_suppression_fix(c.synonyms, c.line, c.check);
+    ASSERT_EQ(fix.has_value(), c.edit.has_value()) << c.synonyms;
+    if (!fix) continue;
+    EXPECT_EQ(fix->edit, *c.edit) << c.synonyms;
+    EXPECT_EQ(fix->title, "suppress " + std::string(check_info(c.check).name) + " on this line");
+    EXPECT_FALSE(fix->preferred);
+    const std::string changed = edited(c.synonyms, fix->edit);
+    const auto old_table = table_of(c.synonyms);
+    const auto new_table = table_of(changed);
+    EXPECT_EQ(new_table->count, old_table->count) << c.synonyms;
+    if (c.check == Check::duplicate_target) {
+      EXPECT_EQ(duplicates_in(changed), 0u) << c.synonyms;
+    }
+  }
+}
+
 TEST(DuplicateTargetFix, RemovesTheLineThatNeverApplies) {
   std::string hundred = "/N/1/\n/N/2/\n";
   for (int k = 3; k <= 100; ++k) hundred += "*\n";
