@@ -2,12 +2,31 @@
 
 #include <optional>
 #include <string>
+// <string> has told which C library this is.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "lsp/diagnostics/publish.h"
 #include "lsp/session/protocol.h"
 #include "lsp/session/session.h"
 
 namespace kalvo::lsp {
+namespace {
+
+// glibc keeps the memory a large document freed for the process's later use, which an
+// editor's server may never have; it is handed back to the system. Not for a small one,
+// where walking the heap would cost more than it gives back.
+void give_back_memory(size_t text_size) {
+#if defined(__GLIBC__)
+  constexpr size_t kLarge = size_t{1} << 20;
+  if (text_size >= kLarge) malloc_trim(0);
+#else
+  (void)text_size;
+#endif
+}
+
+}  // namespace
 
 void did_open(Session& session, const Json& params) {
   const Json& item = object_member(object_params(params), "textDocument", "textDocument");
@@ -59,8 +78,10 @@ void did_close(Session& session, const Json& params) {
   const Document* document = session.documents.find(uri);
   if (document == nullptr) return;
   const std::string path = document->path;
+  const size_t size = document->text.size();
   session.documents.close(uri);
   document_closed(session, uri, path);
+  give_back_memory(size);
 }
 
 }  // namespace kalvo::lsp

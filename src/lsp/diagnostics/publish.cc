@@ -35,6 +35,13 @@ const Document* open_document_at(Session& session, const std::string& path) {
   return path.empty() ? nullptr : session.documents.find_path(path);
 }
 
+// The same, also where a link leads to it: for reading a file, not for each look at
+// whether one is there.
+const Document* open_document_linked(Session& session, const std::string& path) {
+  const Document* named = open_document_at(session, path);
+  return named != nullptr || path.empty() ? named : session.documents.find_path(real_path_of(path));
+}
+
 bool file_exists(Session& session, const std::string& path) {
   if (open_document_at(session, path) != nullptr) return true;
   return synonym_file_present(path);
@@ -106,7 +113,7 @@ SynonymState& synonyms_at(Session& session, const std::string& key, const std::s
   Workspace& workspace = workspace_of(session);
   std::unique_ptr<SynonymState>& slot = workspace.synonym_files[key];
   if (slot == nullptr || slot->stale) {
-    const Document* open = open_document_at(session, path);
+    const Document* open = open_document_linked(session, path);
     std::string uri = open != nullptr ? open->uri
                       : path.empty()  ? std::string()
                                       : uri_of_path(path);
@@ -225,6 +232,18 @@ void publish_document(Session& session, const Document& document, bool edited) {
   session.send_body(publish_body(document.uri, document.version, diagnostics));
 }
 
+// The text of a file of the workspace folder: the editor's where it is a link to an open
+// document, as kalvo run on it would read that file.
+bool workspace_text(Session& session, const std::string& path, const WorkspaceFile& file,
+                    std::string& text) {
+  if (const Document* open = session.documents.find_path(file.real_path)) {
+    text = open->text;
+    return true;
+  }
+  std::string problem;
+  return read_whole_file(path, kMaxMessageBytes, text, problem);
+}
+
 // What a file of the workspace folder that is not open finds, as of the synonym file's
 // reading now.
 const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
@@ -234,6 +253,7 @@ const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
   // which clear what is known.
   if (!file.resolved) {
     file.synonyms = config_for(session, path).key;
+    file.real_path = real_path_of(path);
     file.resolved = true;
   }
   const auto state = workspace.synonym_files.find(file.synonyms);
@@ -257,9 +277,7 @@ const WorkspaceFile* workspace_file(Session& session, const std::string& path) {
   }
   file.generation = now.generation;
   file.found.clear();
-  std::string text;
-  std::string problem;
-  if (read_whole_file(path, kMaxMessageBytes, text, problem)) {
+  if (std::string text; workspace_text(session, path, file, text)) {
     find_entries(text, now, *workspace.scratch, file.found);
   }
   file.found.shrink_to_fit();
@@ -274,8 +292,7 @@ void settle(Session& session, const std::string& path, WorkspaceFile& file) {
   Workspace& workspace = workspace_of(session);
   file.any_unsure = false;
   std::string text;
-  std::string problem;
-  if (!read_whole_file(path, kMaxMessageBytes, text, problem)) {
+  if (!workspace_text(session, path, file, text)) {
     file.found.clear();
     file.unsure_from.clear();
     return;
@@ -311,10 +328,16 @@ void publish_synonyms(Session& session, SynonymState& state) {
   Report report = state.report;
   if (state.settings.checks.has(Check::unused_synonym)) {
     std::array<int64_t, kMaxSynonyms> uses{};
+    // The open documents by path, and by the file they are with the synonym file they
+    // use: a link to one that uses this one counts through it.
     std::set<std::string> open_paths;
+    std::set<std::string> open_files;
     for (const auto& [uri, check] : workspace.checks) {
       const Document* document = session.documents.find(uri);
-      if (document != nullptr) open_paths.insert(document->path);
+      if (document != nullptr) {
+        open_paths.insert(document->path);
+        if (check.synonyms == state.key) open_files.insert(document->real_path);
+      }
       if (check.synonyms != state.key) continue;
       for (size_t k = 0; k < uses.size(); ++k) uses[k] += check.uses[k];
     }
@@ -330,6 +353,7 @@ void publish_synonyms(Session& session, SynonymState& state) {
     for (auto& [path, ignored] : workspace.workspace_files) {
       if (open_paths.count(path) != 0) continue;
       const WorkspaceFile* file = workspace_file(session, path);
+      if (file != nullptr && open_files.count(file->real_path) != 0) continue;
       if (file == nullptr || file->synonyms != state.key) continue;
       for (size_t r = 0; r < file->found.size(); ++r) {
         const TableFacts::EntrySet& found = file->found[r];
@@ -347,7 +371,10 @@ void publish_synonyms(Session& session, SynonymState& state) {
     }
     // Looked at again only where that decides whether an entry is used.
     TableFacts::EntrySet open_question{};
-    for (size_t w = 0; w < used.size(); ++w) open_question[w] = maybe[w] & ~used[w];
+    const TableFacts::EntrySet beyond = entries_from(state.table.count);
+    for (size_t w = 0; w < used.size(); ++w) {
+      open_question[w] = maybe[w] & ~used[w] & ~beyond[w];
+    }
     if (open_question != TableFacts::EntrySet{}) {
       for (auto& [path, file] : unsure) {
         settle(session, *path, *file);
@@ -481,6 +508,8 @@ void publish_rc_faults(Session& session) {
   workspace.rc_diagnostics = std::move(now);
 }
 
+void register_watchers(Session& session);
+
 // Every document checked with the synonym file it uses now; those whose file changed (or
 // `all`) checked whole again and published, and every synonym file's findings published.
 // `edited`: the document the client has just opened, if any.
@@ -542,6 +571,7 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
     if (published.insert(state->uri).second) publish_synonyms(session, *state);
   }
   publish_rc_faults(session);
+  register_watchers(session);
   ask_to_pull_again(session);
 }
 
@@ -599,6 +629,23 @@ bool is_checked(const Session& session, const Document& document) {
   return ends_with(uri, ".kvx");
 }
 
+namespace {
+
+// The files of the workspace folder that are links to `document` read its text again;
+// the keys of the synonym files they use.
+std::set<std::string> read_links_again(Session& session, const Document& document) {
+  std::set<std::string> linked;
+  for (auto& [path, file] : workspace_of(session).workspace_files) {
+    if (file.resolved && path != document.path && file.real_path == document.real_path) {
+      file.generation = 0;
+      linked.insert(file.synonyms);
+    }
+  }
+  return linked;
+}
+
+}  // namespace
+
 void document_opened(Session& session, Document& document) {
   Workspace& workspace = workspace_of(session);
   workspace.checks.erase(document.uri);
@@ -613,6 +660,7 @@ void document_opened(Session& session, Document& document) {
     workspace.workspace_files.clear();
     workspace.workspace_scanned = false;
   }
+  (void)read_links_again(session, document);
   refresh(session, false, document.uri);
 }
 
@@ -641,8 +689,16 @@ void document_changed(Session& session, Document& document) {
   }
   if (workspace.checks.count(document.uri) == 0) return;
   publish_document(session, document, true);
-  SynonymState& state = *workspace.synonym_files[workspace.checks[document.uri].synonyms];
-  if (state.settings.checks.has(Check::unused_synonym)) publish_synonyms(session, state);
+  std::set<std::string> linked = read_links_again(session, document);
+  const std::string& own = workspace.checks[document.uri].synonyms;
+  linked.insert(own);
+  for (const std::string& key : linked) {
+    const auto state = workspace.synonym_files.find(key);
+    if (state != workspace.synonym_files.end() &&
+        state->second->settings.checks.has(Check::unused_synonym)) {
+      publish_synonyms(session, *state->second);
+    }
+  }
   ask_to_pull_again(session);
 }
 
@@ -665,19 +721,25 @@ void document_closed(Session& session, const std::string& uri, const std::string
 
 namespace {
 
-// The files the client is asked to watch: every kalvo.syn and .kvx file, and the synonym
-// file the settings name. Registered again (the old registration taken back first) when
-// the settings name another, so that its changes on disk are told too.
+// The files the client is asked to watch: every kalvo.syn, .kvx file and .kalvo-checkrc,
+// and the synonym files and baselines that the settings and the .kalvo-checkrc files read
+// name. Registered again (the old registration taken back first) when they name others,
+// so that their changes on disk are told too.
 void register_watchers(Session& session) {
   Workspace& workspace = workspace_of(session);
   if (!workspace.watching) return;
   std::vector<std::string> globs{"**/kalvo.syn", "**/*.kvx", "**/" + std::string(kRcName)};
-  if (!workspace.settings.synonyms.empty()) {
-    const std::string name = file_name(workspace.settings.synonyms);
-    if (name != kSynonymFileName) globs.push_back("**/" + name);
-  }
-  if (!workspace.settings.baseline.empty()) {
-    globs.push_back("**/" + file_name(workspace.settings.baseline));
+  const auto watch = [&](const std::string& path) {
+    if (path.empty()) return;
+    std::string glob = "**/" + file_name(path);
+    if (std::find(globs.begin(), globs.end(), glob) == globs.end())
+      globs.push_back(std::move(glob));
+  };
+  watch(workspace.settings.synonyms);
+  watch(workspace.settings.baseline);
+  for (const auto& [path, rc] : workspace.rc_files.read()) {
+    watch(rc.options.synonyms);
+    watch(rc.options.baseline);
   }
   if (globs == workspace.watched_globs) return;
   constexpr std::string_view kId = "kalvo-watched-files";

@@ -136,35 +136,85 @@ std::unique_ptr<SynonymState> synonym_file_in(Session& session, const Document& 
 }
 
 std::vector<TextLines> documents_using(Session& session, const std::string& synonym_path) {
-  const Workspace& workspace = *session.workspace;
   std::vector<TextLines> found;
+  each_document_using(
+      session, synonym_path, -1,
+      [&](const TextLines& text, const std::vector<int64_t>*) { found.push_back(text); });
+  return found;
+}
+
+void each_document_using(
+    Session& session, const std::string& synonym_path, int32_t entry,
+    const std::function<void(const TextLines& text, const std::vector<int64_t>* records)>& visit) {
+  Workspace& workspace = *session.workspace;
   for (const auto& [uri, check] : workspace.checks) {
     const Document* document = session.documents.find(uri);
     const auto state = workspace.synonym_files.find(check.synonyms);
     if (document != nullptr && state != workspace.synonym_files.end() &&
         state->second->path == synonym_path) {
-      found.push_back(text_of(*document));
+      visit(text_of(*document), nullptr);
     }
+  }
+  // A file of the workspace folder that is a link to an open document that uses the same
+  // synonym file counts through that document; to one that does not, with its text.
+  const auto open = [&](const std::string& path) {
+    if (open_at(session, path) != nullptr) return true;
+    const Document* linked = open_at(session, real_path_of(path));
+    return linked != nullptr && synonyms_of(session, *linked) != nullptr &&
+           synonyms_of(session, *linked)->path == synonym_path;
+  };
+  const auto read = [&](const std::string& path, const std::vector<int64_t>* records) {
+    TextLines text;
+    std::string problem;
+    if (const Document* linked = open_at(session, real_path_of(path))) {
+      text.text = linked->text;
+    } else if (!read_whole_file(path, kMaxMessageBytes, text.text, problem)) {
+      return;
+    }
+    text.uri = uri_of_path(path);
+    text.lines = index_lines(text.text);
+    visit(text, records);
+  };
+  const auto exists = [&](const std::string& path) {
+    return open_at(session, normal_path(path)) != nullptr || synonym_file_present(path);
+  };
+  const auto uses_it = [&](const std::string& path) {
+    return synonym_file_for(path, session.workspace_folder, workspace.settings.synonyms, exists) ==
+           synonym_path;
+  };
+  if (workspace.workspace_scanned) {
+    // The index that unused-synonym keeps: the files it names, in path order.
+    std::vector<int64_t> records;
+    for (const auto& [path, file] : workspace.workspace_files) {
+      if (open(path)) continue;
+      if (!file.resolved) {
+        if (uses_it(path)) read(path, nullptr);
+        continue;
+      }
+      const auto state = workspace.synonym_files.find(file.synonyms);
+      if (state == workspace.synonym_files.end() || state->second->path != synonym_path) continue;
+      if (file.generation != state->second->generation || entry < 0) {
+        read(path, nullptr);
+        continue;
+      }
+      records.clear();
+      for (size_t r = 0; r < file.found.size(); ++r) {
+        const TableFacts::EntrySet& found = file.found[r];
+        if (file.unsure_from[r] <= entry ||
+            (found[static_cast<size_t>(entry / 64)] >> (entry % 64) & 1) != 0) {
+          records.push_back(static_cast<int64_t>(r) + 1);
+        }
+      }
+      if (!records.empty()) read(path, &records);
+    }
+    return;
   }
   std::vector<std::string> paths = workspace_sources(session.workspace_folder);
   // In a fixed order, whatever the file system's.
   std::sort(paths.begin(), paths.end());
-  const auto exists = [&](const std::string& path) {
-    return open_at(session, normal_path(path)) != nullptr || synonym_file_present(path);
-  };
   for (const std::string& path : paths) {
-    if (open_at(session, path) != nullptr) continue;
-    const std::string synonyms =
-        synonym_file_for(path, session.workspace_folder, workspace.settings.synonyms, exists);
-    if (synonyms != synonym_path) continue;
-    TextLines text;
-    std::string problem;
-    if (!read_whole_file(path, kMaxMessageBytes, text.text, problem)) continue;
-    text.uri = uri_of_path(path);
-    text.lines = index_lines(text.text);
-    found.push_back(std::move(text));
+    if (!open(path) && uses_it(path)) read(path, nullptr);
   }
-  return found;
 }
 
 }  // namespace kalvo::lsp

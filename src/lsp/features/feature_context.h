@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,5 +78,13 @@ std::unique_ptr<SynonymState> synonym_file_in(Session& session, const Document& 
 // The .kvx texts that are read with the synonym file at `synonym_path`: the open documents
 // and the .kvx files of the workspace folder that are not open, in that order.
 std::vector<TextLines> documents_using(Session& session, const std::string& synonym_path);
+
+// The same, one text at a time, so that no more than one is held. Where the index of the
+// workspace's files tells in which records `entry` can find its target, `records` holds
+// those (from 1, ascending) and a file where it finds it nowhere is not read; else it is
+// null.
+void each_document_using(
+    Session& session, const std::string& synonym_path, int32_t entry,
+    const std::function<void(const TextLines& text, const std::vector<int64_t>* records)>& visit);
 
 }  // namespace kalvo::lsp

@@ -1,5 +1,7 @@
 // textDocument/references: from a definition line of the synonym file (or an occurrence
 // that it replaces) to every occurrence it replaces in the documents that use the file.
+#include <memory>
+
 #include "lsp/features/feature_context.h"
 #include "lsp/features/feature_requests.h"
 #include "lsp/features/references.h"
@@ -41,16 +43,40 @@ Json references_request(Session& session, const Json& params) {
     const int64_t line = synonyms->file.source.line_of_entry[static_cast<size_t>(entry)];
     found.push_back(location(file, record_range(file, line, session.encoding)));
   }
-  for (const TextLines& user : documents_using(session, synonyms->path)) {
-    DocumentFacts facts;
-    if (read_document_facts(user.text, synonyms->table, facts) != 0) continue;
-    std::vector<Occurrence> occurrences;
-    append_occurrences(facts.substitutions, entry, occurrences);
-    for (const Occurrence& o : occurrences) {
-      found.push_back(
-          location(user, columns_range(user, o.record, o.first, o.last, session.encoding)));
-    }
-  }
+  SubstitutionFinder finder(synonyms->table);
+  const auto file = std::make_unique<RecordFile>();
+  std::vector<Occurrence> occurrences;
+  DocumentSubstitutions substitutions;
+  // Record by record, each found as kalvo edits it whatever stands around it.
+  const auto find = [&](std::string_view text, int64_t first_record) {
+    if (open_memory(*file, text, "") != 0) return;
+    const IoStatus status = find_document_substitutions(*file, finder, substitutions);
+    (void)close_file(*file);
+    if (status != 0) return;
+    const size_t from = occurrences.size();
+    append_occurrences(substitutions, entry, occurrences);
+    for (size_t k = from; k < occurrences.size(); ++k) occurrences[k].record += first_record - 1;
+  };
+  each_document_using(
+      session, synonyms->path, entry,
+      [&](const TextLines& user, const std::vector<int64_t>* records) {
+        occurrences.clear();
+        if (records == nullptr) {
+          find(user.text, 1);
+        } else {
+          const std::vector<size_t>& starts = user.lines.record_starts;
+          for (const int64_t record : *records) {
+            const auto r = static_cast<size_t>(record - 1);
+            if (r >= starts.size()) break;
+            const size_t end = r + 1 < starts.size() ? starts[r + 1] : user.text.size();
+            find(std::string_view(user.text).substr(starts[r], end - starts[r]), record);
+          }
+        }
+        for (const Occurrence& o : occurrences) {
+          found.push_back(
+              location(user, columns_range(user, o.record, o.first, o.last, session.encoding)));
+        }
+      });
   return found;
 }
 

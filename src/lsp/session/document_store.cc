@@ -9,6 +9,8 @@ namespace kalvo::lsp {
 
 Document& DocumentStore::open(std::string uri, std::string language_id, int64_t version,
                               std::string text) {
+  // What it was indexed by before goes with it.
+  close(uri);
   Document document;
   document.path = path_of_uri(uri);
   document.uri = std::move(uri);
@@ -17,12 +19,21 @@ Document& DocumentStore::open(std::string uri, std::string language_id, int64_t 
   document.text = std::move(text);
   document.lines = index_lines(document.text);
   if (!document.path.empty()) {
+    document.real_path = real_path_of(document.path);
     by_path_[std::filesystem::path(document.path).lexically_normal().generic_string()].insert(
         document.uri);
+    by_path_[document.real_path].insert(document.uri);
   }
   auto [place, added] = documents_.insert_or_assign(document.uri, std::move(document));
   (void)added;
   return place->second;
+}
+
+std::string real_path_of(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  return error ? std::filesystem::path(path).lexically_normal().generic_string()
+               : real.generic_string();
 }
 
 const Document* DocumentStore::find_path(const std::string& path) const {
@@ -44,11 +55,14 @@ bool DocumentStore::close(std::string_view uri) {
   const auto found = documents_.find(uri);
   if (found == documents_.end()) return false;
   if (!found->second.path.empty()) {
-    const auto named = by_path_.find(
-        std::filesystem::path(found->second.path).lexically_normal().generic_string());
-    if (named != by_path_.end()) {
-      named->second.erase(found->second.uri);
-      if (named->second.empty()) by_path_.erase(named);
+    for (const std::string& path :
+         {std::filesystem::path(found->second.path).lexically_normal().generic_string(),
+          found->second.real_path}) {
+      const auto named = by_path_.find(path);
+      if (named != by_path_.end()) {
+        named->second.erase(found->second.uri);
+        if (named->second.empty()) by_path_.erase(named);
+      }
     }
   }
   documents_.erase(found);

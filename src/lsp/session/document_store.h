@@ -19,6 +19,8 @@ struct Document {
   std::string uri;
   // The file the document is, from a file: URI; empty for any other scheme.
   std::string path;
+  // The same with every link resolved, where the file is there (see real_path_of).
+  std::string real_path;
   std::string language_id;
   int64_t version = 0;
   std::string text;
@@ -50,6 +52,10 @@ size_t plan_splices(const Document& document, std::span<const ContentChange> cha
 // The text with `splices` (in the order of the text, none overlapping) made, in one pass.
 std::string spliced_text(std::string_view text, std::span<const Splice> splices);
 
+// `path` with every link resolved, where the file is there; else `path` lexically normal.
+// A file reached through a link is the same file as the one it names.
+std::string real_path_of(const std::string& path);
+
 class DocumentStore {
  public:
   // Opening a document that is open already replaces it.
@@ -58,8 +64,8 @@ class DocumentStore {
   const Document* find(std::string_view uri) const;
   // False when it was not open.
   bool close(std::string_view uri);
-  // The open document of the file at `path` (lexically normal): the first by URI where
-  // several URIs name it.
+  // The open document of the file at `path` (lexically normal), named so or reached
+  // through links: the first by URI where several URIs name it.
   const Document* find_path(const std::string& path) const;
 
   // By URI.

@@ -1,5 +1,12 @@
 #include "lsp/session/synonym_files.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,8 +62,8 @@ TEST(SynonymFileLookup, LooksOncePerFolderUntilCleared) {
   SynonymFileLookup lookup;
   EXPECT_EQ(lookup.find("/w/a/b/one.kvx", "/w", "", exists), "/w/kalvo.syn");
   EXPECT_EQ(lookup.find("/w/a/b/two.kvx", "/w", "", exists), "/w/kalvo.syn");
-  EXPECT_EQ(looked, (std::vector<std::string>{"/w/a/b/kalvo.syn", "/w/a/kalvo.syn",
-                                              "/w/kalvo.syn"}));
+  EXPECT_EQ(looked,
+            (std::vector<std::string>{"/w/a/b/kalvo.syn", "/w/a/kalvo.syn", "/w/kalvo.syn"}));
   // A file that came stays unseen until the answers are cleared.
   files.insert("/w/a/kalvo.syn");
   EXPECT_EQ(lookup.find("/w/a/b/one.kvx", "/w", "", exists), "/w/kalvo.syn");
@@ -83,6 +90,44 @@ TEST(SynonymFileFor, ADeepPathLooksOnceAFolder) {
   EXPECT_EQ(synonym_file_for(document, "/w/d", "", exists), "");
   EXPECT_EQ(looks, 8000u);
 }
+
+#ifndef _WIN32
+// Only a regular file is read, and nothing is opened to wait on: a named pipe without a
+// writer would block an open for reading for good.
+TEST(ReadWholeFile, ReadsARegularFileAndNeverWaitsOnAnythingElse) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("kalvo-read-whole-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "folder");
+  std::ofstream(folder / "regular", std::ios::binary) << "/N/1/\n";
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    bool read;
+    std::string text_or_problem;
+  } cases[] = {
+      {"regular", true, "/N/1/\n"},
+      {"pipe", false, "cannot read: not a regular file"},
+      {"folder", false, "cannot read: Is a directory"},
+      {"missing", false, "cannot open: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string text = "old";
+    std::string problem;
+    EXPECT_EQ(read_whole_file((folder / c.name).string(), 100, text, problem), c.read) << c.name;
+    EXPECT_EQ(c.read ? text : problem, c.text_or_problem) << c.name;
+    if (!c.read) {
+      EXPECT_EQ(text, "") << c.name;
+    }
+  }
+  std::string text;
+  std::string problem;
+  EXPECT_FALSE(read_whole_file((folder / "regular").string(), 3, text, problem));
+  EXPECT_EQ(problem, "cannot read: larger than 3 bytes");
+  fs::remove_all(folder);
+}
+#endif
 
 TEST(Uri, FileUrisAndPaths) {
   struct Case {

@@ -94,6 +94,8 @@ struct DocumentFindings {
 struct WorkspaceFile {
   // The synonym file it uses, once `resolved`.
   std::string synonyms;
+  // Its path with every link resolved, once `resolved`.
+  std::string real_path;
   bool resolved = false;
   // The reading of the synonym file it was checked with; 0 for none.
   uint64_t generation = 0;
