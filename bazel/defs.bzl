@@ -31,7 +31,7 @@ def _base_name(src):
 
 def _check_options(options):
     for option in options:
-        if option.startswith(("--format", "--translate", "--line-markers", "--help", "--version", "--sarif-base")):
+        if option.startswith(("--format", "--translate", "--line-markers", "--help", "--version", "--sarif-base", "--write-baseline")):
             fail("kalvo-check option %s: the build reads the findings one line each" % option)
         if option.startswith("--synonyms"):
             fail("kalvo-check option %s: name the synonym file with the synonyms attribute, which kalvo's runs read too" % option)
@@ -42,6 +42,10 @@ def _run_check(ctx, srcs, synonyms, options, checker):
     args = ctx.actions.args()
     args.add(checker.executable)
     args.add(report)
+
+    # No .kalvo-checkrc: one found above the sources' paths in the sandbox would be an
+    # input that the action does not declare. The options are the rule's.
+    args.add("--no-rc")
     args.add_all(options)
 
     # An empty file gives the check the empty table of a run without kalvo.syn.

@@ -54,7 +54,13 @@ if(check_status STREQUAL "1" AND findings MATCHES "(^|\n)[^\n]*:[0-9]+:[0-9]+: e
   message(FATAL_ERROR "kalvo-check found errors in the sources")
 elseif(NOT check_status MATCHES "^[01]$")
   file(REMOVE ${KALVO_OUTPUTS})
-  message(FATAL_ERROR "kalvo-check failed (exit status ${check_status}):\n${check_errors}")
+  # kalvo-check's messages as they are, one "file:line: text" line each: the text of a
+  # FATAL_ERROR is wrapped at blanks to fit 80 columns.
+  string(STRIP "${check_errors}" check_errors)
+  if(NOT check_errors STREQUAL "")
+    message("${check_errors}")
+  endif()
+  message(FATAL_ERROR "kalvo-check failed (exit status ${check_status})")
 endif()
 # What a baseline left out, for the build log.
 string(STRIP "${check_errors}" check_errors)

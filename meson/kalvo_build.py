@@ -7,9 +7,11 @@
       kalvo's .for text of SOURCE into OUTPUT; with --line-markers kalvo-check's text
       with line markers instead, once kalvo has succeeded.
   kalvo_build.py check --kalvo-check KALVO_CHECK [--synonyms FILE] --stamp FILE
-                 [OPTION...] -- SOURCE...
-      One kalvo-check run over all sources with the OPTIONs (say -Wall); the findings are
-      shown as compiler warnings, and a finding of severity error fails.
+                 [--depfile FILE] [OPTION...] -- SOURCE...
+      One kalvo-check run over all sources with the OPTIONs (say -Wall) and those of the
+      .kalvo-checkrc that holds for them; the findings are shown as compiler warnings,
+      and a finding of severity error fails. The depfile names the sources, the synonym
+      file, kalvo-check and the .kalvo-checkrc files.
 
 kalvo reads NAME.kvx and kalvo.syn in its working folder, writes NAME.for beside the
 source and keeps what it wrote when it stops. So each run gets a private folder with
@@ -28,7 +30,8 @@ import tempfile
 
 # The build reads kalvo-check's report one line a finding. (--synonyms is this script's
 # own option, the file that kalvo's runs read too.)
-REFUSED_CHECK_OPTIONS = ("--format", "--translate", "--line-markers", "--help", "--version")
+REFUSED_CHECK_OPTIONS = ("--format", "--translate", "--line-markers", "--help", "--version",
+                         "--write-baseline", "--sarif-base")
 
 
 def fail(message):
@@ -60,6 +63,20 @@ def write_depfile(path, output, inputs):
         return name.replace("\\", "/").replace(" ", "\\ ").replace("$", "$$")
     with open(path, "w", encoding="utf-8") as depfile:
         depfile.write("%s: %s\n" % (escaped(output), " ".join(escaped(i) for i in inputs)))
+
+
+def rc_file(source):
+    """The .kalvo-checkrc that kalvo-check reads for source: the first one in the source's
+    folder or above it, up to the folder that holds .git; None when there is none."""
+    folder = os.path.dirname(os.path.realpath(source))
+    while True:
+        rc = os.path.join(folder, ".kalvo-checkrc")
+        if os.path.isfile(rc):
+            return rc
+        parent = os.path.dirname(folder)
+        if os.path.exists(os.path.join(folder, ".git")) or parent == folder:
+            return None
+        folder = parent
 
 
 def move_into_place(source, target):
@@ -128,33 +145,31 @@ def check(args, options):
     if not args.sources:
         fail("check: no sources given")
     remove(args.stamp)
-    # kalvo-check, like kalvo, takes a name up to its first ".kvx" and adds ".kvx": a
-    # source named isquar.f77, or one in a folder whose name holds ".kvx", would be read
-    # from a file that is not there. So the check reads copies, source k as k/NAME.kvx in
-    # an empty working folder (where no kalvo.syn is read instead of the synonym file),
-    # and the findings name the sources again. An empty file gives the check the empty
-    # table of a run without kalvo.syn.
+    # The sources by their own absolute paths, as files (kalvo's runs read copies named
+    # NAME.kvx, and kalvo-check would make isquar.f77.kvx of isquar.f77), so that each
+    # finding names the file the user edits and the .kalvo-checkrc above them holds as for
+    # a run by hand. The working folder is an empty one, where no kalvo.syn is read; an
+    # empty synonym file gives the check the empty table of a run without kalvo.syn (and
+    # keeps it from taking one that a .kalvo-checkrc names).
+    sources = [os.path.abspath(source) for source in args.sources]
+    for source in args.sources:
+        base_name(source)
     with tempfile.TemporaryDirectory(prefix="kalvo-check.",
                                      dir=os.path.dirname(os.path.abspath(args.stamp))) as work:
         synonyms = os.path.abspath(args.synonyms) if args.synonyms else os.path.join(work, "none")
         if not args.synonyms:
             open(synonyms, "w").close()
-        copies = {}
-        for index, source in enumerate(args.sources, 1):
-            copy = "%d/%s.kvx" % (index, base_name(source))
-            os.mkdir(os.path.join(work, str(index)))
-            shutil.copyfile(source, os.path.join(work, copy))
-            copies[copy] = os.path.abspath(source)
         result = subprocess.run(
-            [os.path.abspath(args.kalvo_check)] + options + ["--synonyms", synonyms, "--"]
-            + list(copies), cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-    def named(text, prefix=""):
-        for copy, source in copies.items():
-            text = text.replace("\n%s%s:" % (prefix, copy), "\n%s%s:" % (prefix, source))
-        return text[1:]
-    sys.stderr.write(named("\n" + result.stderr.decode("latin-1"), "kalvo-check: "))
-    findings = named("\n" + result.stdout.decode("latin-1"))
+            [os.path.abspath(args.kalvo_check), "--names-are-files"] + options
+            + ["--synonyms", synonyms, "--"] + sources,
+            cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if args.depfile:
+        rc_files = sorted({rc for rc in map(rc_file, sources) if rc})
+        write_depfile(args.depfile, args.stamp,
+                      args.sources + ([args.synonyms] if args.synonyms else [])
+                      + [args.kalvo_check] + rc_files)
+    sys.stderr.write(result.stderr.decode("latin-1"))
+    findings = result.stdout.decode("latin-1")
     sys.stdout.write(findings)
     sys.stdout.flush()
     if result.returncode == 1 and re.search(r"^[^\n]*:[0-9]+:[0-9]+: error: ", findings, re.M):
@@ -180,6 +195,7 @@ def main():
     check_parser.add_argument("--kalvo-check", required=True)
     check_parser.add_argument("--synonyms")
     check_parser.add_argument("--stamp", required=True)
+    check_parser.add_argument("--depfile")
     argv = sys.argv[1:]
     options = []
     if argv and argv[0] == "check":

@@ -5,6 +5,8 @@
 //     -> {status, console, stderr, files}
 //   kalvo.preprocess({source, synonyms, options}) -> what kalvo and kalvo-check make of a
 //     source: the .for text, the console, the exit status, the findings
+//   Kalvo.findingsOf(report) -> the findings of kalvo-check's report (also where the
+//     module is not loaded: a page that gets the report from a worker)
 //
 // Each run gets a folder of its own in the module's memory, holding the files it is
 // given, and it is removed behind the run: nothing of one run is there for the next.
@@ -126,6 +128,21 @@
     return {file: match[1], line: Number(match[2]), column: Number(match[3]), message: match[4]};
   }
 
+  // The findings of kalvo-check's report, each with the notes under it.
+  function findingsOf(report) {
+    const findings = [];
+    for (const line of report.split('\n')) {
+      const finding = parseFinding(line);
+      if (finding) {
+        findings.push(finding);
+        continue;
+      }
+      const note = parseNote(line);
+      if (note && findings.length > 0) findings[findings.length - 1].notes.push(note);
+    }
+    return findings;
+  }
+
   class Kalvo {
     constructor(module) {
       this.module = module;
@@ -185,29 +202,21 @@
     // What kalvo writes of `source` (the .kvx text) with `synonyms` (the kalvo.syn text;
     // null: no file), and what kalvo-check says of it with `checkOptions` (its options
     // before the name, such as -Wall or --line-length=80). `name`: the base name (prog).
-    preprocess({source, synonyms = null, checkOptions = [], name = 'prog'}) {
+    // withFindings false leaves the findings null, for Kalvo.findingsOf(checkReport) on
+    // the other side of a worker: the report's text crosses much faster than its findings.
+    preprocess({source, synonyms = null, checkOptions = [], name = 'prog', withFindings = true}) {
       const files = {[name + '.kvx']: source};
       if (synonyms !== null) files['kalvo.syn'] = synonyms;
       const kalvo = this.run('kalvo', {files: files, args: [name]});
       const check = this.run('kalvo-check', {files: files, args: checkOptions.concat([name])});
       const decoder = new TextDecoder('latin1');
       const report = decoder.decode(check.console);
-      const findings = [];
-      for (const line of report.split('\n')) {
-        const finding = parseFinding(line);
-        if (finding) {
-          findings.push(finding);
-          continue;
-        }
-        const note = parseNote(line);
-        if (note && findings.length > 0) findings[findings.length - 1].notes.push(note);
-      }
       return {
         output: kalvo.files[name + '.for'] || null,
         console: kalvo.console,
         status: kalvo.status,
         stderr: kalvo.stderr,
-        findings: findings,
+        findings: withFindings ? findingsOf(report) : null,
         checkStatus: check.status,
         checkReport: report,
         checkErrors: decoder.decode(check.stderr),
@@ -216,6 +225,7 @@
   }
 
   Kalvo.parseFinding = parseFinding;
+  Kalvo.findingsOf = findingsOf;
   if (typeof module === 'object' && module.exports) {
     module.exports = Kalvo;
   } else {

@@ -76,12 +76,15 @@ async function workerRounds(source, synonyms, kalvo, check) {
     await page.goto(pageUrl);
     await page.waitForFunction(() => window.playground && window.playground.ready);
     await page.evaluate((source, synonyms) => {
-      /* global kalvoWorkerSource */
+      /* global Kalvo, kalvoWorkerSource */
       const worker = new Worker(URL.createObjectURL(
           new Blob([kalvoWorkerSource], {type: 'text/javascript'})));
       let waiting = null;
+      // The round trip ends as the page's does, with the findings read from the report.
       worker.onmessage = (event) => {
-        if (event.data.ready === undefined && waiting) waiting([performance.now(), event.data]);
+        if (event.data.ready !== undefined || !waiting) return;
+        if (event.data.result) event.data.result.findings = Kalvo.findingsOf(event.data.result.checkReport);
+        waiting([performance.now(), event.data]);
       };
       let id = 0;
       window.benchRound = () => new Promise((resolve, reject) => {

@@ -20,6 +20,8 @@ for (const name of ['index.html', 'playground.css', 'playground.js', 'share.js',
                     'highlight.js']) {
   fs.copyFileSync(path.join(here, name), path.join(out, name));
 }
+// The page reads kalvo-check's findings from the report with it too.
+fs.copyFileSync(path.join(here, '..', 'kalvo.js'), path.join(out, 'kalvo.js'));
 const worker = [
   fs.readFileSync(moduleFile, 'utf8'),
   fs.readFileSync(path.join(here, '..', 'kalvo.js'), 'utf8'),

@@ -1,7 +1,7 @@
 // The playground page: two editors, and what kalvo and kalvo-check make of them, worked
 // out in a worker as one types. window.playground gives the tests the state and the last
 // result.
-/* global KalvoShare, KalvoTerminal, KalvoHighlight, kalvoWorkerSource */
+/* global Kalvo, KalvoShare, KalvoTerminal, KalvoHighlight, kalvoWorkerSource */
 'use strict';
 
 (function () {
@@ -236,6 +236,7 @@
       showMessage('kalvo failed inside the page: ' + data.error, true);
       return;
     }
+    data.result.findings = Kalvo.findingsOf(data.result.checkReport);
     show(data.result, data.milliseconds);
   };
   worker.onerror = (event) => showMessage('kalvo could not be started: ' + event.message, true);

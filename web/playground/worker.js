@@ -3,7 +3,8 @@
 // and this file, so that it starts from a page opened from disk too.
 //
 // Messages in: {id, source, synonyms, checkOptions}. Out: {ready, checks} once, then
-// {id, result, milliseconds} for each, or {id, error}.
+// {id, result, milliseconds} for each, or {id, error}; the result's findings are left to
+// the page (Kalvo.findingsOf of its checkReport).
 /* global Kalvo, createKalvoModule */
 'use strict';
 
@@ -34,7 +35,7 @@ onmessage = async (event) => {
   try {
     const kalvo = await started;
     const begin = performance.now();
-    const result = kalvo.preprocess({source, synonyms, checkOptions});
+    const result = kalvo.preprocess({source, synonyms, checkOptions, withFindings: false});
     // The byte arrays are handed over, not copied: the .for text of a long source is large.
     const bytes = [result.output, result.console, result.stderr].filter((b) => b && b.buffer);
     postMessage({id, result, milliseconds: performance.now() - begin},
