@@ -91,7 +91,7 @@ size_t duplicates_in(std::string_view synonyms) {
 
 TEST(SuppressionFix, PutsADroppedLineAboveWhereOnlyTheFindingGoes) {
   const struct {
-    std::string_view synonyms;
+    std::string synonyms;
     std::string text;
     int64_t record;
     int64_t column;

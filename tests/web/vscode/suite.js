@@ -62,6 +62,10 @@ async function run() {
   const uri = vscode.Uri.joinPath(folder, 'traps.kvx');
   const document = await vscode.workspace.openTextDocument(uri);
   const editor = await vscode.window.showTextDocument(document);
+  // The extension's languages, as its grammars and the server's selector want them.
+  if (document.languageId !== 'kvx') fail('traps.kvx is ' + document.languageId);
+  const synonymDocument = await vscode.workspace.openTextDocument(vscode.Uri.joinPath(folder, 'kalvo.syn'));
+  if (synonymDocument.languageId !== 'kalvosyn') fail('kalvo.syn is ' + synonymDocument.languageId);
 
   // The findings of kalvo-check, with the synonyms of the workspace's kalvo.syn.
   const findings = findingsOf(uri, expect);
@@ -117,6 +121,20 @@ async function run() {
   if (!(await vscode.workspace.applyEdit(fix.edit))) fail('the quick fix was not applied');
   if (document.lineAt(8).text !== '      J = 2;  1 + 5') fail('after the fix: ' + document.lineAt(8).text);
   await findings('the findings after the fix', expect.afterFix);
+
+  // A folder made on disk, its kalvo.syn never opened in the editor: the server reads it
+  // through the editor's file system, and again when it changes.
+  const sub = vscode.Uri.joinPath(folder, 'sub');
+  const subSynonyms = vscode.Uri.joinPath(sub, 'kalvo.syn');
+  const long = '/LONG/' + Array.from({length: 7}, (_, i) => (i + 1) * 1000000).join(' + ') + '/\n';
+  await vscode.workspace.fs.writeFile(subSynonyms, new TextEncoder().encode(long));
+  const subSource = vscode.Uri.joinPath(sub, 'a.kvx');
+  await vscode.workspace.fs.writeFile(subSource, new TextEncoder().encode('      X = LONG * 2\n      END\n'));
+  await vscode.window.showTextDocument(await vscode.workspace.openTextDocument(subSource));
+  const subFindings = findingsOf(subSource, expect);
+  await subFindings('the findings of sub/a.kvx', expect.subFindings);
+  await vscode.workspace.fs.writeFile(subSynonyms, new TextEncoder().encode('/LONG/7/\n'));
+  await subFindings('the findings of sub/a.kvx after its kalvo.syn changed', expect.subAfterChange);
 }
 
 module.exports = { run };
