@@ -73,11 +73,16 @@ std::string find_rc_file(std::string_view name, std::string_view cwd) {
     }
     return fs::weakly_canonical(fs::path{path}, error).generic_string();
   };
-  std::string file = !name.empty() && name[0] == '/'
+  // Without `cwd`, a relative name is taken from the process's current folder.
+  std::string file = (!name.empty() && name[0] == '/') || cwd.empty()
                          ? std::string(name)
                          : std::string(cwd) + (cwd.ends_with('/') ? "" : "/") + std::string(name);
   const size_t last = file.rfind('/');
-  file.resize(last == 0 ? 1 : last);
+  if (last == std::string::npos) {
+    file = ".";
+  } else {
+    file.resize(last == 0 ? 1 : last);
+  }
   std::string folder = resolved(file);
   if (error || folder.empty() || folder[0] != '/') return {};
   const std::string real_cwd = resolved(std::string(cwd));

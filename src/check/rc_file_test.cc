@@ -34,6 +34,13 @@ TEST(RcFile, IsFoundAboveTheFileUpToTheRepositoryRoot) {
             (root / "repo" / ".kalvo-checkrc").string());
   // Outside the repository the search goes on to the file system's root.
   EXPECT_EQ(find_rc_file("other/prog.kvx", root.string()), ".kalvo-checkrc");
+  // Without a current folder (the language server's documents), by its absolute path.
+  EXPECT_EQ(find_rc_file((root / "repo" / "lib" / "deep" / "prog.kvx").string(), ""),
+            (root / "repo" / "lib" / ".kalvo-checkrc").string());
+  // Through a symbolic link, where the folder really is.
+  fs::create_directory_symlink(root / "repo" / "lib" / "deep", root / "other" / "link");
+  EXPECT_EQ(find_rc_file("link/prog.kvx", (root / "other").string()),
+            (root / "repo" / "lib" / ".kalvo-checkrc").string());
   fs::remove_all(root);
 }
 

@@ -81,8 +81,9 @@ DocumentConfig config_for(Session& session, const std::string& document_path) {
     const size_t slash = name.rfind('/');
     config.baseline =
         absolute_folder(slash == std::string::npos ? "." : name.substr(0, slash + 1),
-                        session.workspace_folder.empty() ? "/" : session.workspace_folder) +
-        "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+                        session.workspace_folder.empty() ? "/" : session.workspace_folder);
+    if (config.baseline.empty() || config.baseline.back() != '/') config.baseline += '/';
+    config.baseline += name.substr(slash == std::string::npos ? 0 : slash + 1);
   }
   config.key = config.synonyms;
   const CheckSettings& check = config.settings.check;
