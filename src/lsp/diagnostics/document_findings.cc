@@ -118,13 +118,15 @@ void check_document(const Document& document, SynonymState& synonyms, RecordFile
   check.records_with_findings = count_with_findings(check.records, 1, count + 1);
 }
 
-void splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
-                     SynonymState& synonyms, RecordFile& scratch) {
+bool splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
+                     SynonymState& synonyms, RecordFile& scratch,
+                     std::vector<RecordWindow>* replaced) {
+  if (replaced != nullptr) replaced->clear();
   if (may_hold_suppression(document.text)) {
     document.text = spliced_text(document.text, splices);
     document.lines = index_lines(document.text);
     check_document(document, synonyms, scratch, check);
-    return;
+    return false;
   }
   const auto count = static_cast<int64_t>(check.records.size());
   const auto starts = [&](int64_t record) {
@@ -213,7 +215,13 @@ void splice_document(Document& document, DocumentFindings& check, std::span<cons
   if (may_hold_suppression(document.text) || !consistent || count + record_delta != new_count) {
     // A suppression reaches beyond any window. The rest cannot be; checked whole to be sure.
     check_document(document, synonyms, scratch, check);
-    return;
+    return false;
+  }
+  if (replaced != nullptr) {
+    for (size_t w = 0; w < windows.size(); ++w) {
+      replaced->push_back(
+          {windows[w].first, windows[w].end, checked[w].first, checked[w].second});
+    }
   }
   for (const Window& window : windows) {
     check.records_with_findings -= count_with_findings(check.records, window.first, window.end);
@@ -251,6 +259,7 @@ void splice_document(Document& document, DocumentFindings& check, std::span<cons
     for (size_t k = 0; k < uses.size(); ++k) uses_after[k] += uses[k];
   }
   for (size_t k = 0; k < uses_after.size(); ++k) check.uses[k] += uses_after[k] - uses_before[k];
+  return true;
 }
 
 }  // namespace kalvo::lsp
