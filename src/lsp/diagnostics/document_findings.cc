@@ -112,7 +112,8 @@ bool starts_statement(Line line, int32_t columns, const SynonymState& synonyms,
 void check_document(const Document& document, SynonymState& synonyms, RecordFile& scratch,
                     DocumentFindings& check) {
   const auto count = static_cast<int64_t>(document.lines.record_starts.size());
-  check.records.assign(static_cast<size_t>(count), RecordCheck{});
+  check.records.clear();
+  check.records.resize(static_cast<size_t>(count));
   check_records(document, 1, count + 1, synonyms, synonyms.settings.line_length, scratch,
                 check.records, check.uses);
   check.records_with_findings = count_with_findings(check.records, 1, count + 1);
@@ -219,8 +220,7 @@ bool splice_document(Document& document, DocumentFindings& check, std::span<cons
   }
   if (replaced != nullptr) {
     for (size_t w = 0; w < windows.size(); ++w) {
-      replaced->push_back(
-          {windows[w].first, windows[w].end, checked[w].first, checked[w].second});
+      replaced->push_back({windows[w].first, windows[w].end, checked[w].first, checked[w].second});
     }
   }
   for (const Window& window : windows) {
@@ -231,8 +231,9 @@ bool splice_document(Document& document, DocumentFindings& check, std::span<cons
     // In place: the window's records replaced by as many empty ones as it has now.
     const auto first_index = static_cast<ptrdiff_t>(windows[0].first - 1);
     records.erase(records.begin() + first_index, records.begin() + (windows[0].end - 1));
-    records.insert(records.begin() + first_index,
-                   static_cast<size_t>(checked[0].second - checked[0].first), RecordCheck{});
+    std::vector<RecordCheck> blank(static_cast<size_t>(checked[0].second - checked[0].first));
+    records.insert(records.begin() + first_index, std::make_move_iterator(blank.begin()),
+                   std::make_move_iterator(blank.end()));
   } else if (!windows.empty()) {
     // The unchanged records moved over, the windows' made empty, in one pass.
     std::vector<RecordCheck> moved;

@@ -72,8 +72,9 @@ struct RecordCheck {
   std::vector<Finding> findings;
   // Their diagnostics as JSON text, made when first published, with each editor line
   // written relative to the record's first line (see diagnostics/to_json.cc), so that lines put in
-  // or taken out above cost nothing.
-  std::string diagnostics;
+  // or taken out above cost nothing. Null before: most records are never published (those
+  // without findings, and those past the publish bound), and a line's state stays small.
+  std::unique_ptr<std::string> diagnostics;
 };
 
 // An open .kvx document as last checked.
