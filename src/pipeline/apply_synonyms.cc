@@ -581,7 +581,10 @@ int32_t apply_synonyms(Line& line, int32_t length, const SynonymTable& table,
       return -1;
     }
     if (observer != nullptr) observer->substituted(j, at + 1, target_length, synonym_length);
-    length = trimmed_length(line, length - target_length + synonym_length);
+    // The line's last column stays what it was, or becomes the synonym's last, which holds
+    // something: only an empty synonym can leave blanks at the end.
+    length = synonym_length > 0 ? length - target_length + synonym_length
+                                : trimmed_length(line, length - target_length);
     if (!searching) {
       const Collect around{line, length, table, index, found};
       substituted(found, around, j, at, target_length, synonym_length);

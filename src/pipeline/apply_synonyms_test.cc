@@ -113,13 +113,20 @@ TEST(ApplySynonyms, AppliesTheEntriesInTableOrder) {
        {{"X", "ABCDEF"}},
        "X" + std::string(249, 'Y'),
        "ABCDEF" + std::string(249, 'Y')},
+      {"an empty synonym at the end takes the blanks in front of it too",
+       {{"B", ""}, {"A", "AAAA"}},
+       "X = A  B",
+       "X = AAAA"},
+      {"an empty synonym inside the line", {{"B", ""}}, "X = B + A", "X =  + A"},
+      {"a line that an empty synonym empties", {{"AB", ""}, {"Q", "R"}}, "ABAB", ""},
   };
   for (const PipelineCase& c : cases) {
     SCOPED_TRACE(c.name);
     const SynonymTable table = make_table(c.entries);
     Line line = make_line(c.line);
-    apply_table(line, table);
-    EXPECT_EQ(all_columns(line), all_columns(make_line(c.expected)));
+    const Line expected = make_line(c.expected);
+    EXPECT_EQ(apply_table(line, table), trimmed_length(expected));
+    EXPECT_EQ(all_columns(line), all_columns(expected));
   }
 }
 
