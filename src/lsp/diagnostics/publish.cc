@@ -520,7 +520,14 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
   std::set<std::string> synonym_documents;
   for (const auto& [uri, document] : session.documents.all()) {
     if (is_synonym_document(session, document)) synonym_documents.insert(document.path);
-    if (!is_checked(session, document)) continue;
+    if (!is_checked(session, document)) {
+      // Checked no longer (a .kalvo-checkrc names it as the synonym file now): its findings
+      // as a source cleared.
+      if (workspace.checks.erase(uri) != 0 && !client_pulls(session)) {
+        session.send_body(publish_body(uri, document.version, "[]"));
+      }
+      continue;
+    }
     const DocumentConfig config = config_for(session, document.path);
     used.insert(config.key);
     SynonymState& state = synonyms_at(session, config.key, config.synonyms, config.settings);
@@ -562,7 +569,11 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
       ++it;
       continue;
     }
-    session.send_body(publish_body(it->first, std::nullopt, "[]"));
+    // A document checked now (one that a .kalvo-checkrc named no longer) has been published
+    // above: that list stands.
+    if (workspace.checks.count(it->first) == 0) {
+      session.send_body(publish_body(it->first, std::nullopt, "[]"));
+    }
     it = workspace.pushed_synonym_diagnostics.erase(it);
   }
   // A synonym file used under two settings (documents under different .kalvo-checkrc
@@ -611,23 +622,42 @@ void rc_document_changed(Session& session) {
 
 }  // namespace
 
-bool is_synonym_by_name(const Session& session, const Document& document) {
-  if (document.path.empty()) return false;
-  if (file_name(document.path) == kSynonymFileName) return true;
-  const std::string& setting = session.workspace->settings.synonyms;
-  return !setting.empty() &&
-         synonym_file_for(document.path, session.workspace_folder, setting,
-                          [](const std::string&) { return false; }) == document.path;
-}
+namespace {
 
-bool is_checked(const Session& session, const Document& document) {
-  if (is_synonym_by_name(session, document)) return false;
+// A .kvx file by its language id or its name.
+bool looks_like_source(const Document& document) {
   if (document.language_id == "kvx") return true;
   std::string_view uri = document.uri;
   if (const size_t end = uri.find_first_of("?#"); end != std::string_view::npos) {
     uri = uri.substr(0, end);
   }
   return ends_with(uri, ".kvx");
+}
+
+}  // namespace
+
+bool is_synonym_by_name(const Session& session, const Document& document) {
+  if (document.path.empty()) return false;
+  if (file_name(document.path) == kSynonymFileName) return true;
+  Workspace& workspace = *session.workspace;
+  std::string_view setting = workspace.settings.synonyms;
+  // The settings override the .kalvo-checkrc over the document's folder (found once for a
+  // folder). It is looked at only for a document that would be checked otherwise: for any
+  // other it changes nothing, and it is not read (nor its fault shown) for such a file.
+  if (setting.empty() && looks_like_source(document)) {
+    const RcState* rc = workspace.rc_files.find(document.path, [&](const std::string& path) {
+      const Document* open = session.documents.find_path(path);
+      return open != nullptr ? &open->text : nullptr;
+    });
+    if (rc != nullptr && !rc->fault && rc->problem.empty()) setting = rc->options.synonyms;
+  }
+  return !setting.empty() &&
+         synonym_file_for(document.path, session.workspace_folder, setting,
+                          [](const std::string&) { return false; }) == document.path;
+}
+
+bool is_checked(const Session& session, const Document& document) {
+  return looks_like_source(document) && !is_synonym_by_name(session, document);
 }
 
 namespace {
