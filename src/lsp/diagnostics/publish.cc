@@ -182,6 +182,7 @@ const std::vector<BaselineEntry>& baseline_at(Session& session, const std::strin
   const auto found = workspace.baselines.find(path);
   if (found != workspace.baselines.end()) return found->second;
   std::vector<BaselineEntry>& entries = workspace.baselines[path];
+  workspace.baseline_real_paths.insert(real_path_of(path));
   std::string text;
   std::string problem;
   if (!read_whole_file(path, kMaxMessageBytes, text, problem)) {
@@ -772,6 +773,8 @@ void register_watchers(Session& session) {
     watch(rc.options.synonyms);
     watch(rc.options.baseline);
   }
+  // A baseline that is a link: the file it leads to, which may have another name.
+  for (const std::string& path : workspace.baseline_real_paths) watch(path);
   if (globs == workspace.watched_globs) return;
   constexpr std::string_view kId = "kalvo-watched-files";
   constexpr std::string_view kMethod = "workspace/didChangeWatchedFiles";
@@ -802,6 +805,7 @@ void settings_received(Session& session, const Json& settings) {
   if (parsed.settings == workspace.settings) return;
   workspace.settings = std::move(parsed.settings);
   workspace.baselines.clear();
+  workspace.baseline_real_paths.clear();
   register_watchers(session);
   // Read again with the new checks.
   workspace.synonym_files.clear();
@@ -864,7 +868,11 @@ void watched_files_changed(Session& session, const Json& params) {
     const std::string path = path_of_uri(uri->get<std::string>());
     if (path.empty()) continue;
     any = true;
-    baseline = baseline || workspace.baselines.count(path) != 0;
+    // By the name a link gives it, by the file it leads to, or through a linked folder.
+    baseline = baseline || workspace.baselines.count(path) != 0 ||
+               workspace.baseline_real_paths.count(path) != 0 ||
+               (!workspace.baseline_real_paths.empty() &&
+                workspace.baseline_real_paths.count(real_path_of(path)) != 0);
     mark_stale(session, path);
     // A .kvx file changed, made or deleted in the workspace folder: looked at again.
     if (ends_with(path, ".kvx")) {
@@ -883,6 +891,7 @@ void watched_files_changed(Session& session, const Json& params) {
   // A baseline changed: what it leaves out is shown again, or no longer.
   if (baseline) {
     workspace.baselines.clear();
+    workspace.baseline_real_paths.clear();
     for (const auto& [uri, document] : session.documents.all()) {
       if (workspace.checks.count(uri) != 0) publish_document(session, document, false);
     }
