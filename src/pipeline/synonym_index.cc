@@ -265,7 +265,7 @@ void index_synonyms(const SynonymTable& table, SynonymIndex& index) {
   // The bucket filter's tables are filled at its first use (fill_buckets_when_due).
   index.buckets_filled = false;
   index.lines_before_buckets =
-      index.bucket_filter == SynonymIndex::Filter::keys ? 0 : SynonymIndex::kLinesBeforeBuckets;
+      index.bucket_filter == SynonymIndex::Filter::keys ? 0 : std::max(index.count / 2, 1);
   for_each_key([&](int32_t, uint32_t key) {
     holders[key] = 0;
     marked_by[key] = 0;

@@ -80,12 +80,12 @@ struct SynonymIndex {
   // tables let few other characters through. Each table is held twice, for the two halves
   // of an AVX2 register.
   //
-  // Filling those tables costs as much as the first pass over some fifty lines saves
-  // with them, so a run begins with the look-ups of every column's keys (`filter` keys)
-  // and fills them, and turns to `bucket_filter`, once it has looked at kLinesBeforeBuckets
-  // lines: a short source never pays for them. Mutable, as for `reach`.
+  // Filling those tables costs about as much as the first pass over half as many lines
+  // as the table has entries saves with them (100 entries: some 16,000 instructions, 300 a
+  // line), so a run begins with the look-ups of every column's keys (`filter` keys) and
+  // fills them, and turns to `bucket_filter`, once it has looked at that many lines: a
+  // short source never pays for them. Mutable, as for `reach`.
   enum class Filter : uint8_t { keys, ssse3, avx2 };
-  static constexpr int32_t kLinesBeforeBuckets = 48;
   mutable Filter filter = Filter::keys;
   Filter bucket_filter = Filter::keys;
   // The lines still to be looked at before the tables are filled; 0 once they are (or

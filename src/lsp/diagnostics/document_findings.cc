@@ -112,19 +112,22 @@ bool starts_statement(Line line, int32_t columns, const SynonymState& synonyms,
 void check_document(const Document& document, SynonymState& synonyms, RecordFile& scratch,
                     DocumentFindings& check) {
   const auto count = static_cast<int64_t>(document.lines.record_starts.size());
-  check.records.assign(static_cast<size_t>(count), RecordCheck{});
+  check.records.clear();
+  check.records.resize(static_cast<size_t>(count));
   check_records(document, 1, count + 1, synonyms, synonyms.settings.line_length, scratch,
                 check.records, check.uses);
   check.records_with_findings = count_with_findings(check.records, 1, count + 1);
 }
 
-void splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
-                     SynonymState& synonyms, RecordFile& scratch) {
+bool splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
+                     SynonymState& synonyms, RecordFile& scratch,
+                     std::vector<RecordWindow>* replaced) {
+  if (replaced != nullptr) replaced->clear();
   if (may_hold_suppression(document.text)) {
     document.text = spliced_text(document.text, splices);
     document.lines = index_lines(document.text);
     check_document(document, synonyms, scratch, check);
-    return;
+    return false;
   }
   const auto count = static_cast<int64_t>(check.records.size());
   const auto starts = [&](int64_t record) {
@@ -213,7 +216,12 @@ void splice_document(Document& document, DocumentFindings& check, std::span<cons
   if (may_hold_suppression(document.text) || !consistent || count + record_delta != new_count) {
     // A suppression reaches beyond any window. The rest cannot be; checked whole to be sure.
     check_document(document, synonyms, scratch, check);
-    return;
+    return false;
+  }
+  if (replaced != nullptr) {
+    for (size_t w = 0; w < windows.size(); ++w) {
+      replaced->push_back({windows[w].first, windows[w].end, checked[w].first, checked[w].second});
+    }
   }
   for (const Window& window : windows) {
     check.records_with_findings -= count_with_findings(check.records, window.first, window.end);
@@ -223,8 +231,9 @@ void splice_document(Document& document, DocumentFindings& check, std::span<cons
     // In place: the window's records replaced by as many empty ones as it has now.
     const auto first_index = static_cast<ptrdiff_t>(windows[0].first - 1);
     records.erase(records.begin() + first_index, records.begin() + (windows[0].end - 1));
-    records.insert(records.begin() + first_index,
-                   static_cast<size_t>(checked[0].second - checked[0].first), RecordCheck{});
+    std::vector<RecordCheck> blank(static_cast<size_t>(checked[0].second - checked[0].first));
+    records.insert(records.begin() + first_index, std::make_move_iterator(blank.begin()),
+                   std::make_move_iterator(blank.end()));
   } else if (!windows.empty()) {
     // The unchanged records moved over, the windows' made empty, in one pass.
     std::vector<RecordCheck> moved;
@@ -251,6 +260,7 @@ void splice_document(Document& document, DocumentFindings& check, std::span<cons
     for (size_t k = 0; k < uses.size(); ++k) uses_after[k] += uses[k];
   }
   for (size_t k = 0; k < uses_after.size(); ++k) check.uses[k] += uses_after[k] - uses_before[k];
+  return true;
 }
 
 }  // namespace kalvo::lsp

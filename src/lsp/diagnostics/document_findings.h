@@ -29,9 +29,11 @@ void check_document(const Document& document, SynonymState& synonyms, RecordFile
                     DocumentFindings& check);
 
 // Makes `splices` (in the order of the text, none overlapping: see plan_splices) in the
-// document in one pass, and checks again the records they reach, each stretch once.
-void splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
-                     SynonymState& synonyms, RecordFile& scratch);
+// document in one pass, and checks again the records they reach, each stretch once. Those
+// stretches into `replaced`, or false where the document was checked whole.
+bool splice_document(Document& document, DocumentFindings& check, std::span<const Splice> splices,
+                     SynonymState& synonyms, RecordFile& scratch,
+                     std::vector<RecordWindow>* replaced = nullptr);
 
 // Checks `text` as a file of its own for where each entry finds its target: in `found`,
 // one set a record (record r at r - 1), as many as the text has.

@@ -681,6 +681,7 @@ std::set<std::string> read_links_again(Session& session, const Document& documen
 void document_opened(Session& session, Document& document) {
   Workspace& workspace = workspace_of(session);
   workspace.checks.erase(document.uri);
+  workspace.edits.erase(document.uri);
   if (is_rc_document(document.path)) {
     rc_document_changed(session);
     return;
@@ -698,6 +699,11 @@ void document_opened(Session& session, Document& document) {
 
 void change_document(Session& session, Document& document, std::span<const Splice> splices) {
   Workspace& workspace = workspace_of(session);
+  DocumentEdits& edits = workspace.edits[document.uri];
+  // A second pass of the same didChange: its windows are not told.
+  const bool again = edits.version == document.version;
+  edits.version = document.version;
+  edits.whole = true;
   const auto found = workspace.checks.find(document.uri);
   if (found == workspace.checks.end()) {
     document.text = spliced_text(document.text, splices);
@@ -705,8 +711,10 @@ void change_document(Session& session, Document& document, std::span<const Splic
     return;
   }
   DocumentFindings& check = found->second;
-  splice_document(document, check, splices, *workspace.synonym_files[check.synonyms],
-                  *workspace.scratch);
+  edits.whole = !splice_document(document, check, splices,
+                                 *workspace.synonym_files[check.synonyms], *workspace.scratch,
+                                 &edits.windows) ||
+                again;
 }
 
 void document_changed(Session& session, Document& document) {
@@ -736,6 +744,7 @@ void document_changed(Session& session, Document& document) {
 
 void document_closed(Session& session, const std::string& uri, const std::string& path) {
   Workspace& workspace = workspace_of(session);
+  workspace.edits.erase(uri);
   if (workspace.checks.erase(uri) != 0) {
     session.send_body(publish_body(uri, std::nullopt, "[]"));
   }

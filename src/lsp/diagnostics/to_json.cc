@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "check/check_names.h"
 
@@ -231,16 +232,17 @@ void append_document_diagnostics(std::string& out, const Document& document,
       append_relative_lines(out, shown, base);
       continue;
     }
-    if (record.diagnostics.empty()) {
+    if (record.diagnostics == nullptr) {
+      record.diagnostics = std::make_unique<std::string>();
       for (const Finding& finding : record.findings) {
-        if (!record.diagnostics.empty()) record.diagnostics += ',';
-        append_diagnostic(record.diagnostics, text, finding, static_cast<int64_t>(k) + 1, synonyms,
+        if (!record.diagnostics->empty()) *record.diagnostics += ',';
+        append_diagnostic(*record.diagnostics, text, finding, static_cast<int64_t>(k) + 1, synonyms,
                           false, encoding, base);
       }
     }
     if (!first) out += ',';
     first = false;
-    append_relative_lines(out, record.diagnostics, base);
+    append_relative_lines(out, *record.diagnostics, base);
   }
   if (not_shown > 0) {
     if (!first) out += ',';

@@ -108,7 +108,22 @@ std::unique_ptr<KvxDocument> kvx_document(Session& session, const Document& docu
     it = session.documents.find(it->first) == nullptr ? cache.erase(it) : std::next(it);
   }
   const size_t hash = std::hash<std::string_view>{}(document.text);
-  std::shared_ptr<const FeatureFacts>& kept = cache[document.uri];
+  std::shared_ptr<FeatureFacts>& kept = cache[document.uri];
+  // Of the text before the last didChange, and held nowhere else: the records it replaced
+  // read again, the rest moved.
+  const auto edits = session.workspace->edits.find(document.uri);
+  if (kept != nullptr && kept.use_count() == 1 && kept->generation == synonyms->generation &&
+      edits != session.workspace->edits.end() && !edits->second.whole &&
+      kept->version == edits->second.version && kept->version != document.version) {
+    if (splice_document_facts(kept->facts, document.text, document.lines, edits->second.windows,
+                              synonyms->table)) {
+      kept->version = document.version;
+      kept->size = document.text.size();
+      kept->hash = hash;
+    } else {
+      kept = nullptr;
+    }
+  }
   if (kept == nullptr || kept->version != document.version ||
       kept->generation != synonyms->generation || kept->size != document.text.size() ||
       kept->hash != hash) {

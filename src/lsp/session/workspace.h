@@ -72,8 +72,9 @@ struct RecordCheck {
   std::vector<Finding> findings;
   // Their diagnostics as JSON text, made when first published, with each editor line
   // written relative to the record's first line (see diagnostics/to_json.cc), so that lines put in
-  // or taken out above cost nothing.
-  std::string diagnostics;
+  // or taken out above cost nothing. Null before: most records are never published (those
+  // without findings, and those past the publish bound), and a line's state stays small.
+  std::unique_ptr<std::string> diagnostics;
 };
 
 // An open .kvx document as last checked.
@@ -105,6 +106,27 @@ struct WorkspaceFile {
   std::vector<TableFacts::EntrySet> found;
   std::vector<uint8_t> unsure_from;
   bool any_unsure = false;
+};
+
+// Records [old_first, old_end) of a text replaced by records [new_first, new_end) of the
+// text after an edit.
+struct RecordWindow {
+  int64_t old_first = 0;
+  int64_t old_end = 0;
+  int64_t new_first = 0;
+  int64_t new_end = 0;
+};
+
+// The records that the last didChange of a document replaced, for what is kept of it
+// record by record beside its findings (the language features' facts).
+struct DocumentEdits {
+  // The version it changed.
+  int64_t version = 0;
+  // Set where no windows tell it: the text was checked whole, or changed in more than one
+  // pass.
+  bool whole = true;
+  // In the order of the text.
+  std::vector<RecordWindow> windows;
 };
 
 // What the language features last read of a document (feature_context.cc).
@@ -155,7 +177,9 @@ struct Workspace {
   std::unique_ptr<RecordFile> scratch = std::make_unique<RecordFile>();
   // By document URI, for the language features: kept while the text and its synonym file
   // stay as they were.
-  std::map<std::string, std::shared_ptr<const FeatureFacts>, std::less<>> feature_facts;
+  std::map<std::string, std::shared_ptr<FeatureFacts>, std::less<>> feature_facts;
+  // By document URI.
+  std::map<std::string, DocumentEdits, std::less<>> edits;
 };
 
 }  // namespace kalvo::lsp
