@@ -711,9 +711,8 @@ void change_document(Session& session, Document& document, std::span<const Splic
     return;
   }
   DocumentFindings& check = found->second;
-  edits.whole = !splice_document(document, check, splices,
-                                 *workspace.synonym_files[check.synonyms], *workspace.scratch,
-                                 &edits.windows) ||
+  edits.whole = !splice_document(document, check, splices, *workspace.synonym_files[check.synonyms],
+                                 *workspace.scratch, &edits.windows) ||
                 again;
 }
 
