@@ -30,10 +30,10 @@ TEST(LspEndpoint, AnswersEachBodyWithTheBodiesItSends) {
   EXPECT_TRUE(initialized[0]["result"]["capabilities"].contains("hoverProvider"));
   endpoint.feed(R"({"jsonrpc":"2.0","method":"initialized","params":{}})");
 
-  const std::vector<Json> published = parsed(endpoint.feed(
-      R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
-      R"({"uri":"file:///w/prog.kvx","languageId":"kvx","version":1,)"
-      R"("text":"      A = 1;1 B\n"}}})"));
+  const std::vector<Json> published = parsed(
+      endpoint.feed(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+                    R"({"uri":"file:///w/prog.kvx","languageId":"kvx","version":1,)"
+                    R"("text":"      A = 1;1 B\n"}}})"));
   const auto diagnostics = std::find_if(published.begin(), published.end(), [](const Json& m) {
     return m.value("method", "") == "textDocument/publishDiagnostics";
   });

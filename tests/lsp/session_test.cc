@@ -23,6 +23,7 @@
 //               fifo NAME         NAME made a named pipe
 //               chmod MODE FILE   FILE given the octal MODE; the run then goes without the
 //                                 power to override file modes, so it counts for root too
+//               link TARGET NAME  NAME made a symbolic link to TARGET
 //
 // The messages go to the server's standard input as one file, so that it sees them as a
 // client that sent them all at once. Every message the server writes must be expected, in
@@ -158,6 +159,8 @@ TEST_P(Protocol, Session) {
                   0)
             << line;
         no_override = true;
+      } else if (w.size() == 3 && w[0] == "link") {
+        ASSERT_EQ(symlink(w[1].c_str(), (work / w[2]).c_str()), 0) << line;
       } else if (!w.empty()) {
         FAIL() << "setup: " << line;
       }

@@ -182,6 +182,7 @@ const std::vector<BaselineEntry>& baseline_at(Session& session, const std::strin
   const auto found = workspace.baselines.find(path);
   if (found != workspace.baselines.end()) return found->second;
   std::vector<BaselineEntry>& entries = workspace.baselines[path];
+  workspace.baseline_real_paths.insert(real_path_of(path));
   std::string text;
   std::string problem;
   if (!read_whole_file(path, kMaxMessageBytes, text, problem)) {
@@ -520,7 +521,14 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
   std::set<std::string> synonym_documents;
   for (const auto& [uri, document] : session.documents.all()) {
     if (is_synonym_document(session, document)) synonym_documents.insert(document.path);
-    if (!is_checked(session, document)) continue;
+    if (!is_checked(session, document)) {
+      // Checked no longer (a .kalvo-checkrc names it as the synonym file now): its findings
+      // as a source cleared.
+      if (workspace.checks.erase(uri) != 0 && !client_pulls(session)) {
+        session.send_body(publish_body(uri, document.version, "[]"));
+      }
+      continue;
+    }
     const DocumentConfig config = config_for(session, document.path);
     used.insert(config.key);
     SynonymState& state = synonyms_at(session, config.key, config.synonyms, config.settings);
@@ -562,7 +570,11 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
       ++it;
       continue;
     }
-    session.send_body(publish_body(it->first, std::nullopt, "[]"));
+    // A document checked now (one that a .kalvo-checkrc named no longer) has been published
+    // above: that list stands.
+    if (workspace.checks.count(it->first) == 0) {
+      session.send_body(publish_body(it->first, std::nullopt, "[]"));
+    }
     it = workspace.pushed_synonym_diagnostics.erase(it);
   }
   // A synonym file used under two settings (documents under different .kalvo-checkrc
@@ -611,23 +623,42 @@ void rc_document_changed(Session& session) {
 
 }  // namespace
 
-bool is_synonym_by_name(const Session& session, const Document& document) {
-  if (document.path.empty()) return false;
-  if (file_name(document.path) == kSynonymFileName) return true;
-  const std::string& setting = session.workspace->settings.synonyms;
-  return !setting.empty() &&
-         synonym_file_for(document.path, session.workspace_folder, setting,
-                          [](const std::string&) { return false; }) == document.path;
-}
+namespace {
 
-bool is_checked(const Session& session, const Document& document) {
-  if (is_synonym_by_name(session, document)) return false;
+// A .kvx file by its language id or its name.
+bool looks_like_source(const Document& document) {
   if (document.language_id == "kvx") return true;
   std::string_view uri = document.uri;
   if (const size_t end = uri.find_first_of("?#"); end != std::string_view::npos) {
     uri = uri.substr(0, end);
   }
   return ends_with(uri, ".kvx");
+}
+
+}  // namespace
+
+bool is_synonym_by_name(const Session& session, const Document& document) {
+  if (document.path.empty()) return false;
+  if (file_name(document.path) == kSynonymFileName) return true;
+  Workspace& workspace = *session.workspace;
+  std::string_view setting = workspace.settings.synonyms;
+  // The settings override the .kalvo-checkrc over the document's folder (found once for a
+  // folder). It is looked at only for a document that would be checked otherwise: for any
+  // other it changes nothing, and it is not read (nor its fault shown) for such a file.
+  if (setting.empty() && looks_like_source(document)) {
+    const RcState* rc = workspace.rc_files.find(document.path, [&](const std::string& path) {
+      const Document* open = session.documents.find_path(path);
+      return open != nullptr ? &open->text : nullptr;
+    });
+    if (rc != nullptr && !rc->fault && rc->problem.empty()) setting = rc->options.synonyms;
+  }
+  return !setting.empty() &&
+         synonym_file_for(document.path, session.workspace_folder, setting,
+                          [](const std::string&) { return false; }) == document.path;
+}
+
+bool is_checked(const Session& session, const Document& document) {
+  return looks_like_source(document) && !is_synonym_by_name(session, document);
 }
 
 namespace {
@@ -680,9 +711,8 @@ void change_document(Session& session, Document& document, std::span<const Splic
     return;
   }
   DocumentFindings& check = found->second;
-  edits.whole = !splice_document(document, check, splices,
-                                 *workspace.synonym_files[check.synonyms], *workspace.scratch,
-                                 &edits.windows) ||
+  edits.whole = !splice_document(document, check, splices, *workspace.synonym_files[check.synonyms],
+                                 *workspace.scratch, &edits.windows) ||
                 again;
 }
 
@@ -751,6 +781,8 @@ void register_watchers(Session& session) {
     watch(rc.options.synonyms);
     watch(rc.options.baseline);
   }
+  // A baseline that is a link: the file it leads to, which may have another name.
+  for (const std::string& path : workspace.baseline_real_paths) watch(path);
   if (globs == workspace.watched_globs) return;
   constexpr std::string_view kId = "kalvo-watched-files";
   constexpr std::string_view kMethod = "workspace/didChangeWatchedFiles";
@@ -781,6 +813,7 @@ void settings_received(Session& session, const Json& settings) {
   if (parsed.settings == workspace.settings) return;
   workspace.settings = std::move(parsed.settings);
   workspace.baselines.clear();
+  workspace.baseline_real_paths.clear();
   register_watchers(session);
   // Read again with the new checks.
   workspace.synonym_files.clear();
@@ -843,7 +876,11 @@ void watched_files_changed(Session& session, const Json& params) {
     const std::string path = path_of_uri(uri->get<std::string>());
     if (path.empty()) continue;
     any = true;
-    baseline = baseline || workspace.baselines.count(path) != 0;
+    // By the name a link gives it, by the file it leads to, or through a linked folder.
+    baseline = baseline || workspace.baselines.count(path) != 0 ||
+               workspace.baseline_real_paths.count(path) != 0 ||
+               (!workspace.baseline_real_paths.empty() &&
+                workspace.baseline_real_paths.count(real_path_of(path)) != 0);
     mark_stale(session, path);
     // A .kvx file changed, made or deleted in the workspace folder: looked at again.
     if (ends_with(path, ".kvx")) {
@@ -862,6 +899,7 @@ void watched_files_changed(Session& session, const Json& params) {
   // A baseline changed: what it leaves out is shown again, or no longer.
   if (baseline) {
     workspace.baselines.clear();
+    workspace.baseline_real_paths.clear();
     for (const auto& [uri, document] : session.documents.all()) {
       if (workspace.checks.count(uri) != 0) publish_document(session, document, false);
     }

@@ -16,9 +16,10 @@ class Session;
 struct Document;
 struct Splice;
 
-// Whether the document is a synonym file by its name: kalvo.syn, or the file the settings
-// name, whatever language id the client gave it (some clients give every file the id of
-// the first one they opened with the server).
+// Whether the document is a synonym file by its name: kalvo.syn, the file the settings
+// name, or else (for a .kvx file) the one that the .kalvo-checkrc over its folder names,
+// whatever language id the client gave it (some clients give every file the id of the
+// first one they opened with the server).
 bool is_synonym_by_name(const Session& session, const Document& document);
 // Whether the server checks the document: a .kvx file (by its language id or its name)
 // that is no synonym file by its name.

@@ -151,6 +151,9 @@ struct Workspace {
   // The baselines read, by absolute path: what each records (none where it could not be
   // read or is wrong). Read again after any watched-file event or new settings.
   std::map<std::string, std::vector<BaselineEntry>> baselines;
+  // The same with every link resolved (as they were when read), for the watcher's events,
+  // which may name a baseline by the file a link leads to; cleared with them.
+  std::set<std::string> baseline_real_paths;
   // By document URI.
   std::map<std::string, DocumentFindings, std::less<>> checks;
   // By path; filled only while unused-synonym is on.
