@@ -342,22 +342,30 @@ inline void take_candidates(const Collect& collect, uint32_t candidates, int32_t
     const SynonymIndex& index = collect.index;                                                    \
     const VECTOR nibble = P##set1_epi8(0x0F);                                                     \
     const VECTOR none = P##setzero_##S();                                                         \
-    VECTOR low[3];                                                                                \
-    VECTOR high[3];                                                                               \
-    for (size_t k = 0; k < 3; ++k) {                                                              \
-      low[k] = P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_low[k].data()));          \
-      high[k] = P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_high[k].data()));        \
-    }                                                                                             \
+    /* Six named registers: kept in arrays, they were copied to the stack and read back */        \
+    /* for every line. */                                                                         \
+    const VECTOR low0 = P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_low[0].data())); \
+    const VECTOR low1 = P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_low[1].data())); \
+    const VECTOR low2 = P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_low[2].data())); \
+    const VECTOR high0 =                                                                          \
+        P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_high[0].data()));                \
+    const VECTOR high1 =                                                                          \
+        P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_high[1].data()));                \
+    const VECTOR high2 =                                                                          \
+        P##load_##S(reinterpret_cast<const VECTOR*>(index.bucket_high[2].data()));                \
     for (int32_t i = 0; i < to; i += WIDTH) {                                                     \
       const int32_t at = std::min(i, kLineWidth - (WIDTH + 2));                                   \
-      VECTOR buckets = P##set1_epi8(-1);                                                          \
-      _Pragma("GCC unroll 3") for (size_t k = 0; k < 3; ++k) {                                    \
-        const VECTOR t =                                                                          \
-            P##loadu_##S(reinterpret_cast<const VECTOR*>(text + at + static_cast<int32_t>(k)));   \
-        const VECTOR by_low = P##shuffle_epi8(low[k], P##and_##S(t, nibble));                     \
-        const VECTOR by_high = P##shuffle_epi8(high[k], P##and_##S(P##srli_epi16(t, 4), nibble)); \
-        buckets = P##and_##S(buckets, P##and_##S(by_low, by_high));                               \
-      }                                                                                           \
+      const VECTOR t0 = P##loadu_##S(reinterpret_cast<const VECTOR*>(text + at));                 \
+      const VECTOR t1 = P##loadu_##S(reinterpret_cast<const VECTOR*>(text + at + 1));             \
+      const VECTOR t2 = P##loadu_##S(reinterpret_cast<const VECTOR*>(text + at + 2));             \
+      const VECTOR buckets = P##and_##S(                                                          \
+          P##and_##S(                                                                             \
+              P##and_##S(P##shuffle_epi8(low0, P##and_##S(t0, nibble)),                           \
+                         P##shuffle_epi8(high0, P##and_##S(P##srli_epi16(t0, 4), nibble))),       \
+              P##and_##S(P##shuffle_epi8(low1, P##and_##S(t1, nibble)),                           \
+                         P##shuffle_epi8(high1, P##and_##S(P##srli_epi16(t1, 4), nibble)))),      \
+          P##and_##S(P##shuffle_epi8(low2, P##and_##S(t2, nibble)),                               \
+                     P##shuffle_epi8(high2, P##and_##S(P##srli_epi16(t2, 4), nibble))));          \
       const auto candidates =                                                                     \
           ~static_cast<uint32_t>(P##movemask_epi8(P##cmpeq_epi8(buckets, none))) &                \
           static_cast<uint32_t>((uint64_t{1} << WIDTH) - 1);                                      \
