@@ -752,8 +752,14 @@ void document_closed(Session& session, const std::string& uri, const std::string
   mark_stale(session, path);
   if (file_name(path) == kSynonymFileName) workspace.synonym_lookup.clear();
   // A .kalvo-checkrc closed unsaved is read from the disk again; one no document uses any
-  // more shows its fault no longer.
-  workspace.rc_files.clear();
+  // more shows its fault no longer. Only a .kalvo-checkrc's own close looks for them on the
+  // disk again (as a kalvo.syn's does for synonym files): one saved from the editor may be
+  // new there, and a client that watches no files tells nothing else of it.
+  if (is_rc_document(path)) {
+    workspace.rc_files.clear();
+  } else {
+    workspace.rc_files.forget_texts();
+  }
   workspace.workspace_files.clear();
   workspace.workspace_scanned = false;
   refresh(session, false);

@@ -40,6 +40,11 @@ class RcFiles {
     by_folder_.clear();
     read_.clear();
   }
+  // Every file read again at its next use, each folder's walk kept: for a document closed
+  // in the editor, which changes what is read (one it held unsaved, one no document uses
+  // any more) but no file on the disk. Walking every folder up to the root again cost a
+  // close with 1,000 documents open about 3 ms of stat and readlink calls.
+  void forget_texts() { read_.clear(); }
 
  private:
   std::unordered_map<std::string, std::string> by_folder_;
