@@ -445,14 +445,20 @@ bool touches(const DocumentFindings& check, const TableFacts::EntrySet& entries)
   return false;
 }
 
-bool is_synonym_document(Session& session, const Document& document) {
-  if (is_synonym_by_name(session, document)) return true;
+// A synonym file that a document's synonym lookup has read, whatever its name.
+bool is_read_as_synonyms(Session& session, const Document& document) {
   if (document.path.empty()) return false;
   for (const auto& [key, state] : workspace_of(session).synonym_files) {
     if (state->path == document.path) return true;
   }
   return false;
 }
+
+bool is_synonym_document(Session& session, const Document& document) {
+  return is_synonym_by_name(session, document) || is_read_as_synonyms(session, document);
+}
+
+bool looks_like_source(const Document& document);
 
 // The fault of each .kalvo-checkrc read, as an error on its line; cleared once it is
 // right or no longer read.
@@ -520,8 +526,12 @@ void refresh(Session& session, bool all, std::string_view edited = {}) {
   std::set<std::string> used;
   std::set<std::string> synonym_documents;
   for (const auto& [uri, document] : session.documents.all()) {
-    if (is_synonym_document(session, document)) synonym_documents.insert(document.path);
-    if (!is_checked(session, document)) {
+    // Asked once a document, not once for each question below: with 1,000 documents open
+    // its name and .kalvo-checkrc looked at twice took a third of a close.
+    const bool by_name = is_synonym_by_name(session, document);
+    if (by_name || is_read_as_synonyms(session, document)) synonym_documents.insert(document.path);
+    // As is_checked says.
+    if (by_name || !looks_like_source(document)) {
       // Checked no longer (a .kalvo-checkrc names it as the synonym file now): its findings
       // as a source cleared.
       if (workspace.checks.erase(uri) != 0 && !client_pulls(session)) {
