@@ -35,8 +35,10 @@ def _check_options(options):
             fail("kalvo-check option %s: the build reads the findings one line each" % option)
         if option.startswith("--synonyms"):
             fail("kalvo-check option %s: name the synonym file with the synonyms attribute, which kalvo's runs read too" % option)
+        if option.startswith("--baseline"):
+            fail("kalvo-check option %s: name the baseline with the baseline attribute, which makes it an input of the check" % option)
 
-def _run_check(ctx, srcs, synonyms, options, checker):
+def _run_check(ctx, srcs, synonyms, baseline, options, checker):
     _check_options(options)
     report = ctx.actions.declare_file(ctx.label.name + ".kalvo-check.txt")
     args = ctx.actions.args()
@@ -53,12 +55,17 @@ def _run_check(ctx, srcs, synonyms, options, checker):
         args.add("--synonyms", synonyms)
     else:
         args.add("--synonyms", "/dev/null")
+
+    # The baseline names the files relative to its own folder, so one written from the
+    # package's folder holds for the sources' paths in the execution root.
+    if baseline:
+        args.add("--baseline", baseline)
     args.add("--")
     args.add_all(srcs)
     ctx.actions.run(
         executable = ctx.executable._check_script,
         arguments = [args],
-        inputs = srcs + ([synonyms] if synonyms else []),
+        inputs = srcs + ([synonyms] if synonyms else []) + ([baseline] if baseline else []),
         tools = [checker],
         outputs = [report],
         mnemonic = "KalvoCheck",
@@ -74,10 +81,11 @@ def _kalvo_preprocess_impl(ctx):
     synonyms = ctx.file.synonyms
     kalvo = _tool(ctx, "_kalvo")
     checker = _tool(ctx, "_kalvo_check")
-    check = ctx.attr.check or len(ctx.attr.check_options) > 0
+    baseline = ctx.file.baseline
+    check = ctx.attr.check or len(ctx.attr.check_options) > 0 or baseline != None
     report = None
     if check:
-        report = _run_check(ctx, srcs, synonyms, ctx.attr.check_options, checker)
+        report = _run_check(ctx, srcs, synonyms, baseline, ctx.attr.check_options, checker)
 
     outputs = []
     all_outputs = []
@@ -147,11 +155,18 @@ _TOOLS = {
     ),
 }
 
+_BASELINE = attr.label(
+    allow_single_file = True,
+    doc = """A baseline of kalvo-check --write-baseline: the findings it records are left out
+of the check's report and do not fail the build.""",
+)
+
 kalvo_preprocess = rule(
     implementation = _kalvo_preprocess_impl,
     doc = """Turns each .kvx source into NAME.for (in a folder named after the target),
 ready for a rule that compiles FORTRAN. check (or check_options) runs kalvo-check over
-all sources first; a finding of severity error fails the build before kalvo runs.
+all sources first; a finding of severity error fails the build before kalvo runs, unless
+the baseline (which implies check) records it.
 line_markers gives NAME.marked.for instead, kalvo's text with line markers that name the
 source by its path in the workspace; the plain files are in the output group all_files.""",
     attrs = dict(_TOOLS, **{
@@ -162,21 +177,24 @@ source by its path in the workspace; the plain files are in the output group all
         ),
         "check": attr.bool(default = False),
         "check_options": attr.string_list(doc = "kalvo-check's options, such as -Wall; imply check."),
+        "baseline": _BASELINE,
         "line_markers": attr.bool(default = False),
     }),
 )
 
 def _kalvo_check_impl(ctx):
-    report = _run_check(ctx, ctx.files.srcs, ctx.file.synonyms, ctx.attr.options, _tool(ctx, "_kalvo_check"))
+    report = _run_check(ctx, ctx.files.srcs, ctx.file.synonyms, ctx.file.baseline, ctx.attr.options, _tool(ctx, "_kalvo_check"))
     return [DefaultInfo(files = depset([report])), KalvoCheckInfo(report = report)]
 
 kalvo_check = rule(
     implementation = _kalvo_check_impl,
     doc = """Runs kalvo-check once over srcs with the synonym file; the findings are shown and
-kept in NAME.kalvo-check.txt, and a finding of severity error fails the build.""",
+kept in NAME.kalvo-check.txt, and a finding of severity error fails the build unless the
+baseline records it.""",
     attrs = dict(_TOOLS, **{
         "srcs": attr.label_list(allow_files = [".kvx"], mandatory = True),
         "synonyms": attr.label(allow_single_file = True),
         "options": attr.string_list(doc = "kalvo-check's options, such as -Wall."),
+        "baseline": _BASELINE,
     }),
 )
