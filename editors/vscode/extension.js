@@ -4,42 +4,9 @@
 
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
+const { serverSettings } = require('./server_settings.js');
 
 let client = null;
-
-// A setting's value where the user set it, else undefined: a default sent along would
-// override the project's .kalvo-checkrc, which holds beneath the settings.
-function userValue(configuration, key) {
-  const seen = configuration.inspect(key);
-  if (!seen) return configuration.get(key);
-  for (const scope of [
-    'workspaceFolderLanguageValue',
-    'workspaceLanguageValue',
-    'globalLanguageValue',
-    'workspaceFolderValue',
-    'workspaceValue',
-    'globalValue',
-  ]) {
-    if (seen[scope] !== undefined) return seen[scope];
-  }
-  return undefined;
-}
-
-// The section kalvo as the server reads it: the settings that are set, without the
-// command, which is the client's own.
-function serverSettings() {
-  const configuration = vscode.workspace.getConfiguration('kalvo');
-  const settings = {};
-  const synonyms = configuration.get('synonyms');
-  if (synonyms) settings.synonyms = synonyms;
-  const baseline = configuration.get('baseline');
-  if (baseline) settings.baseline = baseline;
-  for (const key of ['lineLength', 'checks']) {
-    const value = userValue(configuration, key);
-    if (value !== undefined) settings[key] = value;
-  }
-  return settings;
-}
 
 async function activate(context) {
   const command = vscode.workspace.getConfiguration('kalvo').get('server.command') || 'kalvo-lsp';
@@ -49,12 +16,12 @@ async function activate(context) {
       { scheme: 'file', language: 'kvx' },
       { scheme: 'file', language: 'kalvosyn' },
     ],
-    initializationOptions: { kalvo: serverSettings() },
+    initializationOptions: { kalvo: serverSettings(vscode) },
     // workspace/configuration is answered with the same object.
     middleware: {
       workspace: {
         configuration: (params, token, next) =>
-          params.items.map((item) => (item.section === 'kalvo' ? serverSettings() : null)),
+          params.items.map((item) => (item.section === 'kalvo' ? serverSettings(vscode) : null)),
       },
     },
   };
@@ -65,7 +32,7 @@ async function activate(context) {
     vscode.workspace.onDidChangeConfiguration((event) => {
       if (client && event.affectsConfiguration('kalvo')) {
         client.sendNotification('workspace/didChangeConfiguration', {
-          settings: { kalvo: serverSettings() },
+          settings: { kalvo: serverSettings(vscode) },
         });
       }
     }),

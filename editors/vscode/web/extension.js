@@ -10,6 +10,7 @@
 
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/browser');
+const { serverSettings } = require('../server_settings.js');
 
 const kPattern = '**/*.{kvx,syn}';
 
@@ -31,17 +32,6 @@ function fromServer(text) {
   if (parts.length < 3) return uri;
   const authority = parts[2] === '-' ? '' : parts[2];
   return vscode.Uri.from({ scheme: parts[1], authority, path: '/' + parts.slice(3).join('/') });
-}
-
-// The section kalvo as the server reads it, as the desktop extension gives it.
-function serverSettings() {
-  const configuration = vscode.workspace.getConfiguration('kalvo');
-  const settings = {};
-  const synonyms = configuration.get('synonyms');
-  if (synonyms) settings.synonyms = synonyms;
-  settings.lineLength = configuration.get('lineLength', 72);
-  settings.checks = configuration.get('checks', []);
-  return settings;
 }
 
 // Puts the files' content (or their removal) into the worker's file system; the worker
@@ -69,12 +59,12 @@ async function activate(context) {
   await mirror(await vscode.workspace.findFiles(kPattern), false);
   const clientOptions = {
     documentSelector: [{ language: 'kvx' }, { language: 'kalvosyn' }],
-    initializationOptions: { kalvo: serverSettings() },
+    initializationOptions: { kalvo: serverSettings(vscode) },
     uriConverters: { code2Protocol: toServer, protocol2Code: fromServer },
     middleware: {
       workspace: {
         configuration: (params) =>
-          params.items.map((item) => (item.section === 'kalvo' ? serverSettings() : null)),
+          params.items.map((item) => (item.section === 'kalvo' ? serverSettings(vscode) : null)),
         // The file goes into the worker first, then the news that it changed.
         didChangeWatchedFile: async (event, next) => {
           await mirror([event.uri], event.type === vscode.FileChangeType.Deleted);
@@ -95,7 +85,7 @@ async function activate(context) {
     vscode.workspace.onDidChangeConfiguration((event) => {
       if (client && event.affectsConfiguration('kalvo')) {
         client.sendNotification('workspace/didChangeConfiguration', {
-          settings: { kalvo: serverSettings() },
+          settings: { kalvo: serverSettings(vscode) },
         });
       }
     }),
